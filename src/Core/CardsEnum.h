@@ -1,0 +1,132 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "Core/EnumMember.h"
+
+// A card of the French-suited pack, or None. One byte.
+// card number = suit index x 13 + rank index + 1, with suits Spades 0, Hearts 1, Clubs 2,
+// Diamonds 3 and ranks Ace 0, Two 1 ... Ten 9, Jack 10, Queen 11, King 12.
+// SevenOfSpades (7) is the joker of the game and a member of every deck.
+enum class CardsEnum : std::uint8_t {
+  None = 0,
+  AceOfSpades = 1,
+  TwoOfSpades = 2,
+  ThreeOfSpades = 3,
+  FourOfSpades = 4,
+  FiveOfSpades = 5,
+  SixOfSpades = 6,
+  SevenOfSpades = 7,
+  EightOfSpades = 8,
+  NineOfSpades = 9,
+  TenOfSpades = 10,
+  JackOfSpades = 11,
+  QueenOfSpades = 12,
+  KingOfSpades = 13,
+  AceOfHearts = 14,
+  TwoOfHearts = 15,
+  ThreeOfHearts = 16,
+  FourOfHearts = 17,
+  FiveOfHearts = 18,
+  SixOfHearts = 19,
+  SevenOfHearts = 20,
+  EightOfHearts = 21,
+  NineOfHearts = 22,
+  TenOfHearts = 23,
+  JackOfHearts = 24,
+  QueenOfHearts = 25,
+  KingOfHearts = 26,
+  AceOfClubs = 27,
+  TwoOfClubs = 28,
+  ThreeOfClubs = 29,
+  FourOfClubs = 30,
+  FiveOfClubs = 31,
+  SixOfClubs = 32,
+  SevenOfClubs = 33,
+  EightOfClubs = 34,
+  NineOfClubs = 35,
+  TenOfClubs = 36,
+  JackOfClubs = 37,
+  QueenOfClubs = 38,
+  KingOfClubs = 39,
+  AceOfDiamonds = 40,
+  TwoOfDiamonds = 41,
+  ThreeOfDiamonds = 42,
+  FourOfDiamonds = 43,
+  FiveOfDiamonds = 44,
+  SixOfDiamonds = 45,
+  SevenOfDiamonds = 46,
+  EightOfDiamonds = 47,
+  NineOfDiamonds = 48,
+  TenOfDiamonds = 49,
+  JackOfDiamonds = 50,
+  QueenOfDiamonds = 51,
+  KingOfDiamonds = 52,
+};
+
+// Every member in ascending value (entry i has value i).
+inline constexpr std::array<EnumMember<CardsEnum>, 53> CardsEnumMembers{{
+    {CardsEnum::None, "None"},
+    {CardsEnum::AceOfSpades, "AceOfSpades"},
+    {CardsEnum::TwoOfSpades, "TwoOfSpades"},
+    {CardsEnum::ThreeOfSpades, "ThreeOfSpades"},
+    {CardsEnum::FourOfSpades, "FourOfSpades"},
+    {CardsEnum::FiveOfSpades, "FiveOfSpades"},
+    {CardsEnum::SixOfSpades, "SixOfSpades"},
+    {CardsEnum::SevenOfSpades, "SevenOfSpades"},
+    {CardsEnum::EightOfSpades, "EightOfSpades"},
+    {CardsEnum::NineOfSpades, "NineOfSpades"},
+    {CardsEnum::TenOfSpades, "TenOfSpades"},
+    {CardsEnum::JackOfSpades, "JackOfSpades"},
+    {CardsEnum::QueenOfSpades, "QueenOfSpades"},
+    {CardsEnum::KingOfSpades, "KingOfSpades"},
+    {CardsEnum::AceOfHearts, "AceOfHearts"},
+    {CardsEnum::TwoOfHearts, "TwoOfHearts"},
+    {CardsEnum::ThreeOfHearts, "ThreeOfHearts"},
+    {CardsEnum::FourOfHearts, "FourOfHearts"},
+    {CardsEnum::FiveOfHearts, "FiveOfHearts"},
+    {CardsEnum::SixOfHearts, "SixOfHearts"},
+    {CardsEnum::SevenOfHearts, "SevenOfHearts"},
+    {CardsEnum::EightOfHearts, "EightOfHearts"},
+    {CardsEnum::NineOfHearts, "NineOfHearts"},
+    {CardsEnum::TenOfHearts, "TenOfHearts"},
+    {CardsEnum::JackOfHearts, "JackOfHearts"},
+    {CardsEnum::QueenOfHearts, "QueenOfHearts"},
+    {CardsEnum::KingOfHearts, "KingOfHearts"},
+    {CardsEnum::AceOfClubs, "AceOfClubs"},
+    {CardsEnum::TwoOfClubs, "TwoOfClubs"},
+    {CardsEnum::ThreeOfClubs, "ThreeOfClubs"},
+    {CardsEnum::FourOfClubs, "FourOfClubs"},
+    {CardsEnum::FiveOfClubs, "FiveOfClubs"},
+    {CardsEnum::SixOfClubs, "SixOfClubs"},
+    {CardsEnum::SevenOfClubs, "SevenOfClubs"},
+    {CardsEnum::EightOfClubs, "EightOfClubs"},
+    {CardsEnum::NineOfClubs, "NineOfClubs"},
+    {CardsEnum::TenOfClubs, "TenOfClubs"},
+    {CardsEnum::JackOfClubs, "JackOfClubs"},
+    {CardsEnum::QueenOfClubs, "QueenOfClubs"},
+    {CardsEnum::KingOfClubs, "KingOfClubs"},
+    {CardsEnum::AceOfDiamonds, "AceOfDiamonds"},
+    {CardsEnum::TwoOfDiamonds, "TwoOfDiamonds"},
+    {CardsEnum::ThreeOfDiamonds, "ThreeOfDiamonds"},
+    {CardsEnum::FourOfDiamonds, "FourOfDiamonds"},
+    {CardsEnum::FiveOfDiamonds, "FiveOfDiamonds"},
+    {CardsEnum::SixOfDiamonds, "SixOfDiamonds"},
+    {CardsEnum::SevenOfDiamonds, "SevenOfDiamonds"},
+    {CardsEnum::EightOfDiamonds, "EightOfDiamonds"},
+    {CardsEnum::NineOfDiamonds, "NineOfDiamonds"},
+    {CardsEnum::TenOfDiamonds, "TenOfDiamonds"},
+    {CardsEnum::JackOfDiamonds, "JackOfDiamonds"},
+    {CardsEnum::QueenOfDiamonds, "QueenOfDiamonds"},
+    {CardsEnum::KingOfDiamonds, "KingOfDiamonds"},
+}};
+
+// The member's name ("AceOfSpades"), or an empty view for a value that names no member.
+std::string_view GetName(CardsEnum value) noexcept;
+// The member's name, or the value's number in decimal ("53") when it names no member.
+std::string ToString(CardsEnum value);
+// Cards carry no display names: the same text as ToString.
+std::string GetDisplayName(CardsEnum value);
