@@ -6,13 +6,22 @@
 
 namespace engine {
 
-SecureRandomSource::SecureRandomSource() {
-  if (sodium_init() < 0) std::abort();  // no safe source of randomness: refuse to deal
-}
-
-std::uint32_t SecureRandomSource::Below(std::uint32_t bound) { return randombytes_uniform(bound); }
-
 namespace {
+
+// Multiply-and-reject over 32-bit words: uniform in [0, bound) without modulo bias.
+template <class NextWord>
+std::uint32_t UniformBelow(std::uint32_t bound, NextWord next) {
+  std::uint64_t product = static_cast<std::uint64_t>(next()) * bound;
+  auto low = static_cast<std::uint32_t>(product);
+  if (low < bound) {
+    const std::uint32_t threshold = static_cast<std::uint32_t>(-bound) % bound;
+    while (low < threshold) {
+      product = static_cast<std::uint64_t>(next()) * bound;
+      low = static_cast<std::uint32_t>(product);
+    }
+  }
+  return static_cast<std::uint32_t>(product >> 32);
+}
 
 std::uint64_t SplitMix(std::uint64_t& x) {
   std::uint64_t z = (x += 0x9E3779B97F4A7C15ull);
@@ -47,17 +56,27 @@ std::uint64_t SeededRandomSource::Next() {
 }
 
 std::uint32_t SeededRandomSource::Below(std::uint32_t bound) {
-  // Multiply-and-reject: uniform without modulo bias.
-  std::uint64_t product = (Next() >> 32) * bound;
-  auto low = static_cast<std::uint32_t>(product);
-  if (low < bound) {
-    const std::uint32_t threshold = static_cast<std::uint32_t>(-bound) % bound;
-    while (low < threshold) {
-      product = (Next() >> 32) * bound;
-      low = static_cast<std::uint32_t>(product);
-    }
+  return UniformBelow(bound, [this] { return static_cast<std::uint32_t>(Next() >> 32); });
+}
+
+SecureRandomSource::SecureRandomSource() {
+  if (sodium_init() < 0) std::abort();  // no safe source of randomness: refuse to deal
+}
+
+SecureRandomSource::~SecureRandomSource() { sodium_memzero(block_, sizeof block_); }
+
+std::uint32_t SecureRandomSource::NextWord() {
+  if (used_ == kBlockWords) {
+    randombytes_buf(block_, sizeof block_);
+    used_ = 0;
   }
-  return static_cast<std::uint32_t>(product >> 32);
+  std::uint32_t word = block_[used_];
+  block_[used_++] = 0;  // a drawn word is not kept
+  return word;
+}
+
+std::uint32_t SecureRandomSource::Below(std::uint32_t bound) {
+  return UniformBelow(bound, [this] { return NextWord(); });
 }
 
 int Random::Range(int minInclusive, int maxExclusive) {

@@ -13,11 +13,20 @@ class RandomSource {
   virtual std::uint32_t Below(std::uint32_t bound) = 0;
 };
 
-// The operating system's CSPRNG (through libsodium): unpredictable, never repeats after a restart.
+// The operating system's CSPRNG (through libsodium): unpredictable, never repeats after a
+// restart. Random words are fetched in blocks, so a draw costs no system call.
 class SecureRandomSource final : public RandomSource {
  public:
   SecureRandomSource();
+  ~SecureRandomSource() override;
   std::uint32_t Below(std::uint32_t bound) override;
+
+ private:
+  std::uint32_t NextWord();
+
+  static constexpr std::size_t kBlockWords = 1024;
+  std::uint32_t block_[kBlockWords];
+  std::size_t used_ = kBlockWords;
 };
 
 // A deterministic generator for tests and tools (xoshiro256**), unbiased by rejection.
