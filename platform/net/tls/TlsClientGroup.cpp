@@ -1,0 +1,9 @@
+#include "net/tls/TlsClientGroup.h"
+
+#include "net/tls/TlsContext.h"
+
+namespace net {
+
+TlsClientGroup::TlsClientGroup() : work_(io_.get_executor()), tls_(TlsContext::ForClient()) {}
+
+}  // namespace net

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/ssl/context.hpp>
+#include <asio/ssl/stream.hpp>
+
+#include "net/Transport.h"
+#include "net/tls/FrameQueue.h"
+#include "net/tls/FrameReader.h"
+
+namespace net {
+
+// One TLS stream carrying framed messages, shared by the server and the client transport:
+// connect or accept, handshake, a read loop that cuts messages out of the stream, and a write
+// loop that sends everything queued in as few TLS writes as possible. Its pending asynchronous
+// operations keep it alive, so its transport may drop it at any time.
+class TlsConnection : public std::enable_shared_from_this<TlsConnection> {
+ public:
+  // What a connection reports to its transport: from the I/O context's handlers, and from Send
+  // when a message cannot be queued. A connection belongs to one thread, the polling one.
+  class Listener {
+   public:
+    virtual void OnOpened(TlsConnection& connection) = 0;
+    virtual void OnMessage(TlsConnection& connection, std::vector<std::uint8_t>&& message) = 0;
+    // Once, when the connection fails or the peer closes it (an empty error for the peer's
+    // orderly close); never after Close, Abort or Detach.
+    virtual void OnClosed(TlsConnection& connection, std::string error) = 0;
+
+   protected:
+    ~Listener() = default;
+  };
+
+  TlsConnection(asio::io_context& io, asio::ssl::context& tls, Listener& listener, TransportConnectionId id);
+
+  TransportConnectionId id() const { return id_; }
+  // "ip:port" of the peer, once connecting or accepted.
+  const std::string& remoteAddress() const { return remoteAddress_; }
+  bool connecting() const { return state_ == State::Connecting || state_ == State::Handshaking; }
+  bool open() const { return state_ == State::Open; }
+  bool finished() const { return state_ == State::Closed; }
+  // The handshake completed at some point (its transport reported the connection).
+  bool wasOpened() const { return wasOpened_; }
+
+  // Client side, before Connect: only a server whose certificate has this fingerprint (64
+  // lowercase hex digits) is accepted. Chain and host name are not checked: the pin is the identity.
+  void PinPeerFingerprint(std::string fingerprint);
+  // Client side: TCP connect, then the client handshake.
+  void Connect(const asio::ip::tcp::endpoint& endpoint);
+
+  // Server side: the socket to accept into, and the call that begins the server handshake.
+  asio::ip::tcp::socket& socket() { return stream_.next_layer(); }
+  void Accepted();
+
+  // Queues one message, sent at the next Flush once the connection is open. Returns true when
+  // the connection has just begun waiting for a Flush. A message over kMaxMessageSize, or one
+  // that would make more than kMaxQueuedBytes wait, fails the connection instead: a reliable
+  // channel cannot skip a message, and a peer that stops reading must not grow the queue for ever.
+  bool Send(std::span<const std::uint8_t> message);
+  static constexpr std::size_t kMaxQueuedBytes = 16 * kMaxMessageSize;
+  // Starts writing everything queued, unless a write is in flight (its completion goes on).
+  void Flush();
+
+  // Orderly and silent: what is queued still goes out, then the TLS close, then the socket closes.
+  void Close();
+  // Closes the socket now; silent.
+  void Abort();
+  // No more reports: the listener is going away.
+  void Detach() { listener_ = nullptr; }
+
+ private:
+  enum class State { Idle, Connecting, Handshaking, Open, Closing, Closed };
+
+  void OnConnected(const asio::error_code& error);
+  void BeginHandshake(asio::ssl::stream_base::handshake_type type);
+  void OnHandshake(const asio::error_code& error);
+  bool PeerMatchesPin();
+  void ReadNext();
+  void OnRead(const asio::error_code& error, std::size_t size);
+  void StartWrite();
+  void OnWritten(const asio::error_code& error);
+  // After a write: the next one, or the TLS close once a closing connection has sent everything.
+  void ContinueWriting();
+  void Fail(std::string error);
+
+  std::string ConnectError(const asio::error_code& error) const;
+  std::string HandshakeError(const asio::error_code& error) const;
+  std::string PinMismatchError() const;
+  static std::string StreamError(const asio::error_code& error);
+
+  asio::ssl::stream<asio::ip::tcp::socket> stream_;
+  Listener* listener_;
+  TransportConnectionId id_;
+  State state_ = State::Idle;
+  std::string remoteAddress_;
+  std::string pin_;
+  std::string shownFingerprint_;
+  bool pinMismatch_ = false;
+  bool awaitingFlush_ = false;
+  bool wasOpened_ = false;
+  FrameQueue outgoing_;
+  FrameReader incoming_;
+  // One TLS record's worth of plaintext.
+  std::array<std::uint8_t, 16 * 1024> readBuffer_;
+};
+
+}  // namespace net

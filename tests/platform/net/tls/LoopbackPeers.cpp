@@ -1,0 +1,134 @@
+#include "LoopbackPeers.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include <asio/connect.hpp>
+#include <asio/write.hpp>
+#include <openssl/ssl.h>
+
+namespace net::testing {
+
+namespace {
+
+const asio::ip::tcp::endpoint kLoopbackAnyPort(asio::ip::address_v4::loopback(), 0);
+
+// Reads and discards until the stream fails, then marks it closed.
+template <typename Stream>
+void ReadUntilClosed(Stream& stream, std::array<char, 4096>& buffer, bool& closed) {
+  stream.async_read_some(asio::buffer(buffer), [&stream, &buffer, &closed](const asio::error_code& error, std::size_t) {
+    if (error) {
+      closed = true;
+      return;
+    }
+    ReadUntilClosed(stream, buffer, closed);
+  });
+}
+
+}  // namespace
+
+RecordingRelay::RecordingRelay(std::uint16_t targetPort)
+    : acceptor_(io_, kLoopbackAnyPort), sockets_{asio::ip::tcp::socket(io_), asio::ip::tcp::socket(io_)},
+      port_(acceptor_.local_endpoint().port()), targetPort_(targetPort) {
+  acceptor_.async_accept(sockets_[0], [this](const asio::error_code& error) {
+    if (error) return;
+    sockets_[1].async_connect({asio::ip::address_v4::loopback(), targetPort_}, [this](const asio::error_code& connectError) {
+      if (connectError) return;
+      Pump(0);
+      Pump(1);
+    });
+  });
+}
+
+void RecordingRelay::Pump(int direction) {
+  sockets_[direction].async_read_some(asio::buffer(buffers_[direction]), [this, direction](const asio::error_code& error, std::size_t size) {
+    asio::ip::tcp::socket& to = sockets_[1 - direction];
+    if (error) {
+      asio::error_code ignored;
+      to.shutdown(asio::socket_base::shutdown_send, ignored);
+      return;
+    }
+    recorded_[direction].append(buffers_[direction].data(), size);
+    asio::async_write(to, asio::buffer(buffers_[direction].data(), size), [this, direction](const asio::error_code& writeError, std::size_t) {
+      if (!writeError) Pump(direction);
+    });
+  });
+}
+
+RawTlsClient::RawTlsClient(std::uint16_t serverPort, int maxVersion)
+    : tls_(asio::ssl::context::tls_client), stream_(io_, tls_) {
+  SSL_set_max_proto_version(stream_.native_handle(), maxVersion);
+  stream_.set_verify_mode(asio::ssl::verify_none);
+  stream_.next_layer().async_connect({asio::ip::address_v4::loopback(), serverPort}, [this](const asio::error_code& error) {
+    if (error) {
+      closed_ = true;
+      return;
+    }
+    stream_.async_handshake(asio::ssl::stream_base::client, [this](const asio::error_code& handshakeError) {
+      if (handshakeError) {
+        closed_ = true;
+        return;
+      }
+      handshaken_ = true;
+      ReadNext();
+    });
+  });
+}
+
+void RawTlsClient::Write(std::vector<std::uint8_t> bytes) {
+  written_ = std::move(bytes);
+  asio::async_write(stream_, asio::buffer(written_), [](const asio::error_code&, std::size_t) {});
+}
+
+void RawTlsClient::ReadNext() { ReadUntilClosed(stream_, buffer_, closed_); }
+
+PlainTcpPeer::PlainTcpPeer() : acceptor_(io_), socket_(io_) {}
+
+std::unique_ptr<PlainTcpPeer> PlainTcpPeer::Connecting(std::uint16_t port) {
+  std::unique_ptr<PlainTcpPeer> peer(new PlainTcpPeer());
+  PlainTcpPeer* self = peer.get();
+  peer->socket_.async_connect({asio::ip::address_v4::loopback(), port}, [self](const asio::error_code& error) {
+    if (error) {
+      self->closed_ = true;
+      return;
+    }
+    self->ReadNext();
+  });
+  return peer;
+}
+
+std::unique_ptr<PlainTcpPeer> PlainTcpPeer::Listening(std::string reply) {
+  std::unique_ptr<PlainTcpPeer> peer(new PlainTcpPeer());
+  PlainTcpPeer* self = peer.get();
+  peer->reply_ = std::move(reply);
+  peer->acceptor_ = asio::ip::tcp::acceptor(peer->io_, kLoopbackAnyPort);
+  peer->port_ = peer->acceptor_.local_endpoint().port();
+  peer->acceptor_.async_accept(peer->socket_, [self](const asio::error_code& error) {
+    if (error) return;
+    self->accepted_ = true;
+    if (!self->reply_.empty()) asio::async_write(self->socket_, asio::buffer(self->reply_), [](const asio::error_code&, std::size_t) {});
+    self->ReadNext();
+  });
+  return peer;
+}
+
+void PlainTcpPeer::ReadNext() { ReadUntilClosed(socket_, buffer_, closed_); }
+
+TempDirectory::TempDirectory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "net_tls_test_XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDirectory::~TempDirectory() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::uint16_t UnusedPort() {
+  asio::io_context io;
+  asio::ip::tcp::acceptor acceptor(io, kLoopbackAnyPort);
+  return acceptor.local_endpoint().port();
+}
+
+}  // namespace net::testing
