@@ -1,0 +1,62 @@
+#include "render/SurfaceRenderer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace render {
+
+std::unique_ptr<SurfaceRenderer> SurfaceRenderer::Create(int width, int height, std::string& error, const FontFiles& fonts) {
+  if (width <= 0 || height <= 0) {
+    error = "The surface needs a positive size";
+    return nullptr;
+  }
+  std::unique_ptr<SurfaceRenderer> made(new SurfaceRenderer());
+  made->libraries_ = SdlLibraries::Start(0, error);
+  if (!made->libraries_) return nullptr;
+  std::shared_ptr<FontCache> fontCache = FontCache::Open(fonts, made->libraries_, error);
+  if (!fontCache) return nullptr;
+  made->surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+  if (made->surface_ == nullptr) {
+    error = std::string("The surface could not be made: ") + SDL_GetError();
+    return nullptr;
+  }
+  made->renderer_ = SDL_CreateSoftwareRenderer(made->surface_);
+  if (made->renderer_ == nullptr) {
+    error = std::string("The software renderer could not start: ") + SDL_GetError();
+    return nullptr;
+  }
+  made->width_ = width;
+  made->height_ = height;
+  made->ui_ = std::make_unique<UiRenderer>(made->renderer_, std::move(fontCache));
+  return made;
+}
+
+SurfaceRenderer::~SurfaceRenderer() {
+  ui_.reset();  // its textures belong to the renderer
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (surface_ != nullptr) SDL_FreeSurface(surface_);
+}
+
+void SurfaceRenderer::Draw(const std::vector<ui::Canvas*>& canvases, engine::Color background) {
+  auto channel = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, channel(background.r), channel(background.g), channel(background.b), channel(background.a));
+  SDL_RenderClear(renderer_);
+  ui_->Draw(canvases, width_, height_);
+  SDL_RenderFlush(renderer_);
+}
+
+FrameImage SurfaceRenderer::ReadPixels() const {
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
+  SDL_LockSurface(surface_);
+  for (int y = 0; y < height_; ++y) {
+    const auto* row = static_cast<const std::uint8_t*>(surface_->pixels) + static_cast<std::ptrdiff_t>(y) * surface_->pitch;
+    std::memcpy(rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) * 4, row, static_cast<std::size_t>(width_) * 4);
+  }
+  SDL_UnlockSurface(surface_);
+  return FrameImage(width_, height_, std::move(rgba));
+}
+
+}  // namespace render

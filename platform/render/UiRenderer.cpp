@@ -1,0 +1,322 @@
+#include "render/UiRenderer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "ui/RectMask.h"
+#include "ui/TextAnchor.h"
+
+namespace render {
+
+namespace {
+
+Uint8 Channel(float value) { return static_cast<Uint8>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+SDL_Color ToSdl(engine::Color c) { return SDL_Color{Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
+
+engine::Color Multiply(engine::Color a, engine::Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+SDL_FRect ToFRect(float x, float y, float w, float h) { return SDL_FRect{x, y, w, h}; }
+
+}  // namespace
+
+UiRenderer::UiRenderer(SDL_Renderer* renderer, std::shared_ptr<FontCache> fonts)
+    : renderer_(renderer), fonts_(fonts), measurer_(std::make_shared<TtfTextMeasurer>(fonts)), textures_(renderer, fonts) {}
+
+UiRenderer::ScreenRect UiRenderer::ToScreen(const engine::Rect& world) const {
+  float x = (world.x - frame_.area.x) * frame_.scale;
+  float top = frame_.outputHeight - (world.y + world.height - frame_.area.y) * frame_.scale;
+  return ScreenRect{x, top, world.width * frame_.scale, world.height * frame_.scale};
+}
+
+void UiRenderer::Tint(const TextureCache::Texture& texture, engine::Color color) {
+  SDL_Color c = ToSdl(color);
+  SDL_SetTextureColorMod(texture.texture, c.r, c.g, c.b);
+  SDL_SetTextureAlphaMod(texture.texture, c.a);
+  // Opaque pictures at full alpha need no blending (much faster in software).
+  SDL_SetTextureBlendMode(texture.texture, texture.opaque && c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+}
+
+void UiRenderer::Draw(const std::vector<ui::Canvas*>& canvases, int outputWidth, int outputHeight) {
+  for (ui::Canvas* canvas : canvases) {
+    if (canvas == nullptr || !canvas->IsAlive() || !canvas->isActiveAndEnabled()) continue;
+    canvas->SetTextMeasurer(measurer_);
+    canvas->SetScreenSize({static_cast<float>(outputWidth), static_cast<float>(outputHeight)});
+    canvas->UpdateLayout();
+    frame_ = Frame{canvas->transform().worldRect(), canvas->scaleFactor(), static_cast<float>(outputHeight)};
+    DrawObject(canvas->gameObject(), std::nullopt);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+  }
+  textures_.EndFrame();
+}
+
+void UiRenderer::ApplyClip(const std::optional<ScreenRect>& clip) {
+  if (!clip) {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    return;
+  }
+  SDL_Rect rect{static_cast<int>(std::floor(clip->x)), static_cast<int>(std::floor(clip->y)), static_cast<int>(std::ceil(clip->w)),
+                static_cast<int>(std::ceil(clip->h))};
+  if (rect.w <= 0 || rect.h <= 0) rect = SDL_Rect{-1, -1, 0, 0};
+  SDL_RenderSetClipRect(renderer_, &rect);
+}
+
+void UiRenderer::DrawObject(engine::GameObject& object, const std::optional<ScreenRect>& clip) {
+  if (!object.IsAlive() || !object.activeInHierarchy()) return;
+  const ui::ColorModifier* modifier = nullptr;
+  const ui::InputField* focusedField = nullptr;
+  bool masks = false;
+  for (const auto& component : object.components()) {
+    if (!component->IsAlive() || !component->enabled()) continue;
+    if (auto* m = dynamic_cast<const ui::ColorModifier*>(component.get())) modifier = m;
+    if (auto* field = dynamic_cast<const ui::InputField*>(component.get()); field != nullptr && field->isFocused()) focusedField = field;
+    if (dynamic_cast<const ui::RectMask*>(component.get()) != nullptr) masks = true;
+  }
+  for (const auto& component : object.components()) {
+    if (!component->IsAlive() || !component->enabled()) continue;
+    if (auto* image = dynamic_cast<const ui::Image*>(component.get())) {
+      DrawImage(*image, modifier);
+    } else if (auto* text = dynamic_cast<const ui::Text*>(component.get())) {
+      DrawText(*text);
+    }
+  }
+  std::optional<ScreenRect> inner = clip;
+  if (masks) {
+    ScreenRect own = ToScreen(object.transform().worldRect());
+    if (clip) {
+      float left = std::max(own.x, clip->x);
+      float top = std::max(own.y, clip->y);
+      float right = std::min(own.x + own.w, clip->x + clip->w);
+      float bottom = std::min(own.y + own.h, clip->y + clip->h);
+      own = ScreenRect{left, top, std::max(0.0f, right - left), std::max(0.0f, bottom - top)};
+    }
+    inner = own;
+    ApplyClip(inner);
+  }
+  for (std::size_t i = 0; i < object.childCount(); ++i) DrawObject(object.child(i), inner);
+  if (masks) ApplyClip(clip);
+  if (focusedField != nullptr) DrawCaret(*focusedField);
+}
+
+void UiRenderer::DrawImage(const ui::Image& image, const ui::ColorModifier* modifier) {
+  engine::Color color = image.drawnColor();
+  if (color.a <= 0) return;
+  const engine::RectTransform& rect = image.transform();
+  ScreenRect dst = ToScreen(rect.worldRect());
+  if (dst.w <= 0 || dst.h <= 0) return;
+  const ui::Sprite* sprite = image.sprite();
+  TextureCache::Texture texture = sprite != nullptr ? textures_.ForSprite(*sprite) : textures_.White();
+  if (texture.texture == nullptr) return;
+
+  if (image.preserveAspect() && sprite != nullptr && image.type() != ui::ImageType::Sliced && sprite->width() > 0 && sprite->height() > 0) {
+    float aspect = static_cast<float>(sprite->width()) / static_cast<float>(sprite->height());
+    float width = std::min(dst.w, dst.h * aspect);
+    float height = width / aspect;
+    engine::Vector2 pivot = rect.pivot();
+    dst = ScreenRect{dst.x + (dst.w - width) * pivot.x, dst.y + (dst.h - height) * (1 - pivot.y), width, height};
+  }
+  // The engine turns counter-clockwise in y-up space; the screen's y runs down.
+  double angle = -static_cast<double>(rect.localEulerAngles().z);
+  engine::Vector2 pivot{dst.w * rect.pivot().x, dst.h * (1 - rect.pivot().y)};
+
+  if (modifier != nullptr && angle == 0) {
+    DrawGradient(image, texture, dst, *modifier);
+    return;
+  }
+  Tint(texture, color);
+  if (image.type() == ui::ImageType::Sliced && sprite != nullptr && !sprite->border().IsEmpty()) {
+    DrawSliced(texture, *sprite, dst, angle, pivot);
+  } else if (image.type() == ui::ImageType::Filled) {
+    DrawFilled(image, texture, dst, angle, pivot);
+  } else {
+    SDL_FRect target = ToFRect(dst.x, dst.y, dst.w, dst.h);
+    if (angle == 0) {
+      SDL_RenderCopyF(renderer_, texture.texture, nullptr, &target);
+    } else {
+      SDL_FPoint center{pivot.x, pivot.y};
+      SDL_RenderCopyExF(renderer_, texture.texture, nullptr, &target, angle, &center, SDL_FLIP_NONE);
+    }
+  }
+}
+
+void UiRenderer::DrawSliced(const TextureCache::Texture& texture, const ui::Sprite& sprite, ScreenRect dst, double angle, engine::Vector2 pivot) {
+  ui::SpriteBorder border = sprite.border();
+  const float sw = static_cast<float>(sprite.width());
+  const float sh = static_cast<float>(sprite.height());
+  // Borders are in sprite pixels, one canvas unit each; they shrink together when the rectangle
+  // is smaller than both of them.
+  float left = border.left * frame_.scale, right = border.right * frame_.scale;
+  float top = border.top * frame_.scale, bottom = border.bottom * frame_.scale;
+  float fitX = left + right > dst.w && left + right > 0 ? dst.w / (left + right) : 1;
+  float fitY = top + bottom > dst.h && top + bottom > 0 ? dst.h / (top + bottom) : 1;
+  left *= fitX, right *= fitX, top *= fitY, bottom *= fitY;
+  const float srcX[4] = {0, border.left, sw - border.right, sw};
+  const float srcY[4] = {0, border.top, sh - border.bottom, sh};
+  const float dstX[4] = {dst.x, dst.x + left, dst.x + dst.w - right, dst.x + dst.w};
+  const float dstY[4] = {dst.y, dst.y + top, dst.y + dst.h - bottom, dst.y + dst.h};
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      SDL_Rect source{static_cast<int>(srcX[column]), static_cast<int>(srcY[row]), static_cast<int>(srcX[column + 1] - srcX[column]),
+                      static_cast<int>(srcY[row + 1] - srcY[row])};
+      SDL_FRect target = ToFRect(dstX[column], dstY[row], dstX[column + 1] - dstX[column], dstY[row + 1] - dstY[row]);
+      if (source.w <= 0 || source.h <= 0 || target.w <= 0 || target.h <= 0) continue;
+      if (angle == 0) {
+        SDL_RenderCopyF(renderer_, texture.texture, &source, &target);
+      } else {
+        SDL_FPoint center{dst.x + pivot.x - target.x, dst.y + pivot.y - target.y};
+        SDL_RenderCopyExF(renderer_, texture.texture, &source, &target, angle, &center, SDL_FLIP_NONE);
+      }
+    }
+  }
+}
+
+void UiRenderer::DrawFilled(const ui::Image& image, const TextureCache::Texture& texture, ScreenRect dst, double angle, engine::Vector2 pivot) {
+  const float amount = image.fillAmount();
+  if (amount <= 0) return;
+  if (image.fillMethod() == ui::FillMethod::Radial360) {
+    DrawRadial(image, texture, dst);
+    return;
+  }
+  const bool fromEnd = image.fillOrigin() == ui::FillOrigin::End;
+  SDL_FRect source{0, 0, static_cast<float>(texture.width), static_cast<float>(texture.height)};
+  SDL_FRect target = ToFRect(dst.x, dst.y, dst.w, dst.h);
+  if (image.fillMethod() == ui::FillMethod::Horizontal) {
+    source.w *= amount;
+    target.w *= amount;
+    if (fromEnd) {
+      source.x = static_cast<float>(texture.width) - source.w;
+      target.x = dst.x + dst.w - target.w;
+    }
+  } else {
+    // Rows run top to bottom on screen and in the texture; the start is the bottom.
+    source.h *= amount;
+    target.h *= amount;
+    if (!fromEnd) {
+      source.y = static_cast<float>(texture.height) - source.h;
+      target.y = dst.y + dst.h - target.h;
+    }
+  }
+  SDL_Rect sourcePixels{static_cast<int>(source.x), static_cast<int>(source.y), std::max(1, static_cast<int>(std::lround(source.w))),
+                        std::max(1, static_cast<int>(std::lround(source.h)))};
+  SDL_FPoint center{dst.x + pivot.x - target.x, dst.y + pivot.y - target.y};
+  SDL_RenderCopyExF(renderer_, texture.texture, &sourcePixels, &target, angle, &center, SDL_FLIP_NONE);
+}
+
+void UiRenderer::DrawRadial(const ui::Image& image, const TextureCache::Texture& texture, ScreenRect dst) {
+  // A fan from the centre, starting at the top, clockwise (counter-clockwise from the end).
+  const float amount = image.fillAmount();
+  const int steps = std::max(2, static_cast<int>(std::ceil(48 * amount)));
+  const float direction = image.fillOrigin() == ui::FillOrigin::End ? -1.0f : 1.0f;
+  SDL_Color color = ToSdl(image.drawnColor());
+  std::vector<SDL_Vertex> vertices;
+  vertices.reserve(static_cast<std::size_t>(steps) + 2);
+  vertices.push_back(SDL_Vertex{SDL_FPoint{dst.x + dst.w / 2, dst.y + dst.h / 2}, color, SDL_FPoint{0.5f, 0.5f}});
+  for (int i = 0; i <= steps; ++i) {
+    float turn = amount * static_cast<float>(i) / static_cast<float>(steps);
+    float angle = direction * turn * 2 * std::numbers::pi_v<float>;
+    // Point on the rectangle's inscribed ellipse scaled out to its edge.
+    float sx = std::sin(angle), sy = -std::cos(angle);
+    float reach = 1 / std::max(std::abs(sx), std::abs(sy));
+    float u = 0.5f + 0.5f * sx * reach, v = 0.5f + 0.5f * sy * reach;
+    vertices.push_back(SDL_Vertex{SDL_FPoint{dst.x + u * dst.w, dst.y + v * dst.h}, color, SDL_FPoint{u, v}});
+  }
+  std::vector<int> indices;
+  for (int i = 1; i <= steps; ++i) indices.insert(indices.end(), {0, i, i + 1});
+  Tint(texture, engine::Color::White());
+  SDL_SetTextureBlendMode(texture.texture, SDL_BLENDMODE_BLEND);
+  SDL_RenderGeometry(renderer_, texture.texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(), static_cast<int>(indices.size()));
+}
+
+void UiRenderer::DrawGradient(const ui::Image& image, const TextureCache::Texture& texture, ScreenRect dst, const ui::ColorModifier& modifier) {
+  // Quads along the modifier's axis with the factor at each edge; a filled image is cut first.
+  constexpr int kSegments = 16;
+  const bool horizontal = modifier.axis() == ui::Axis::Horizontal;
+  float from = 0, to = 1;  // the drawn part, as fractions of the rectangle along the axis
+  if (image.type() == ui::ImageType::Filled && image.fillMethod() != ui::FillMethod::Radial360) {
+    bool sameAxis = (image.fillMethod() == ui::FillMethod::Horizontal) == horizontal;
+    if (!sameAxis) {
+      Tint(texture, image.drawnColor());
+      DrawFilled(image, texture, dst, 0, {});
+      return;
+    }
+    if (image.fillOrigin() == ui::FillOrigin::End) {
+      from = 1 - image.fillAmount();
+    } else {
+      to = image.fillAmount();
+    }
+  }
+  if (to <= from) return;
+  const engine::Color base = image.drawnColor();
+  std::vector<SDL_Vertex> vertices;
+  std::vector<int> indices;
+  for (int i = 0; i <= kSegments; ++i) {
+    float t = from + (to - from) * static_cast<float>(i) / kSegments;
+    SDL_Color color = ToSdl(Multiply(base, modifier.FactorAt(t)));
+    if (horizontal) {
+      float x = dst.x + dst.w * t;
+      vertices.push_back(SDL_Vertex{SDL_FPoint{x, dst.y}, color, SDL_FPoint{t, 0}});
+      vertices.push_back(SDL_Vertex{SDL_FPoint{x, dst.y + dst.h}, color, SDL_FPoint{t, 1}});
+    } else {
+      float y = dst.y + dst.h * (1 - t);
+      vertices.push_back(SDL_Vertex{SDL_FPoint{dst.x, y}, color, SDL_FPoint{0, 1 - t}});
+      vertices.push_back(SDL_Vertex{SDL_FPoint{dst.x + dst.w, y}, color, SDL_FPoint{1, 1 - t}});
+    }
+    if (i > 0) {
+      int a = 2 * (i - 1);
+      indices.insert(indices.end(), {a, a + 1, a + 2, a + 1, a + 3, a + 2});
+    }
+  }
+  Tint(texture, engine::Color::White());
+  SDL_SetTextureBlendMode(texture.texture, SDL_BLENDMODE_BLEND);
+  SDL_RenderGeometry(renderer_, texture.texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(), static_cast<int>(indices.size()));
+}
+
+void UiRenderer::DrawText(const ui::Text& text) {
+  engine::Color color = text.drawnColor();
+  if (color.a <= 0 || text.text().empty()) return;
+  const engine::Rect area = text.transform().worldRect();
+  const std::vector<ui::TextLine>& lines = text.lines();
+  const float lineHeight = text.lineHeight();
+  const float total = lineHeight * static_cast<float>(lines.size());
+  const int pixelSize = std::max(1, static_cast<int>(std::lround(static_cast<float>(text.fontSize()) * frame_.scale)));
+  const float hFraction = ui::HorizontalFraction(text.alignment());
+  const float vFraction = ui::VerticalFraction(text.alignment());
+  // Top of the text block in canvas units (y up).
+  float top = area.y + area.height - (area.height - total) * vFraction;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    TextureCache::Texture texture = textures_.ForText(lines[i].text, pixelSize, text.bold());
+    if (texture.texture == nullptr) continue;
+    float widthUnits = static_cast<float>(texture.width) / frame_.scale;
+    float x = area.x + (area.width - widthUnits) * hFraction;
+    float lineTop = top - lineHeight * static_cast<float>(i);
+    ScreenRect dst = ToScreen(engine::Rect{x, lineTop - lineHeight, widthUnits, lineHeight});
+    // Keep the glyphs at their rendered pixel size, centred in the line's box.
+    float y = dst.y + (dst.h - static_cast<float>(texture.height)) / 2;
+    SDL_FRect target = ToFRect(std::round(dst.x), std::round(y), static_cast<float>(texture.width), static_cast<float>(texture.height));
+    Tint(texture, color);
+    SDL_RenderCopyF(renderer_, texture.texture, nullptr, &target);
+  }
+}
+
+void UiRenderer::DrawCaret(const ui::InputField& field) {
+  const ui::Text* label = field.textComponent();
+  if (label == nullptr || !label->IsAlive() || !label->gameObject().activeInHierarchy()) return;
+  const engine::Rect area = label->transform().worldRect();
+  const auto& lines = label->lines();
+  const float lineHeight = label->lineHeight();
+  const float total = lineHeight * static_cast<float>(std::max<std::size_t>(1, lines.size()));
+  float lastWidth = lines.empty() ? 0 : lines.back().width;
+  float x = area.x + (area.width - lastWidth) * ui::HorizontalFraction(label->alignment()) + lastWidth;
+  float top = area.y + area.height - (area.height - total) * ui::VerticalFraction(label->alignment()) - (total - lineHeight);
+  ScreenRect dst = ToScreen(engine::Rect{x + 1, top - lineHeight, 2, lineHeight});
+  SDL_Color c = ToSdl(label->drawnColor());
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+  SDL_FRect target = ToFRect(dst.x, dst.y, std::max(1.0f, dst.w), dst.h);
+  SDL_RenderFillRectF(renderer_, &target);
+}
+
+}  // namespace render

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/GameObject.h"
+#include "engine/Math.h"
+#include "render/FontCache.h"
+#include "render/TextureCache.h"
+#include "render/TtfTextMeasurer.h"
+#include "ui/Canvas.h"
+#include "ui/ColorModifier.h"
+#include "ui/Image.h"
+#include "ui/InputField.h"
+#include "ui/Text.h"
+
+struct SDL_Renderer;
+struct SDL_Rect;
+
+namespace render {
+
+// Draws UI trees into an SDL renderer (a window's or a software one on a surface). Each canvas
+// is sized to the output, laid out, and drawn depth first: an object before its children,
+// siblings in order, inactive objects and disabled graphics skipped. Images honour their
+// type (simple, sliced, filled), colour, tint, colour modifier and own z rotation; labels are
+// drawn line by line with the real font; a RectMask clips its descendants; a focused input
+// field shows a caret after its text.
+class UiRenderer {
+ public:
+  UiRenderer(SDL_Renderer* renderer, std::shared_ptr<FontCache> fonts);
+
+  void Draw(const std::vector<ui::Canvas*>& canvases, int outputWidth, int outputHeight);
+
+  const std::shared_ptr<const TtfTextMeasurer>& measurer() const { return measurer_; }
+  const TextureCache& textures() const { return textures_; }
+
+ private:
+  struct Frame {
+    engine::Rect area;  // the canvas rectangle in canvas units
+    float scale;
+    float outputHeight;
+  };
+  struct ScreenRect {
+    float x, y, w, h;
+  };
+
+  void DrawObject(engine::GameObject& object, const std::optional<ScreenRect>& clip);
+  void DrawImage(const ui::Image& image, const ui::ColorModifier* modifier);
+  void DrawSliced(const TextureCache::Texture& texture, const ui::Sprite& sprite, ScreenRect dst, double angle, engine::Vector2 pivot);
+  void DrawFilled(const ui::Image& image, const TextureCache::Texture& texture, ScreenRect dst, double angle, engine::Vector2 pivot);
+  void DrawRadial(const ui::Image& image, const TextureCache::Texture& texture, ScreenRect dst);
+  void DrawGradient(const ui::Image& image, const TextureCache::Texture& texture, ScreenRect dst, const ui::ColorModifier& modifier);
+  void DrawText(const ui::Text& text);
+  void DrawCaret(const ui::InputField& field);
+  void ApplyClip(const std::optional<ScreenRect>& clip);
+
+  ScreenRect ToScreen(const engine::Rect& world) const;
+  void Tint(const TextureCache::Texture& texture, engine::Color color);
+
+  SDL_Renderer* renderer_;
+  std::shared_ptr<FontCache> fonts_;
+  std::shared_ptr<const TtfTextMeasurer> measurer_;
+  TextureCache textures_;
+  Frame frame_{};
+};
+
+}  // namespace render

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/GameObject.h"
+#include "engine/Ref.h"
+#include "ui/Canvas.h"
+#include "ui/EditKey.h"
+#include "ui/InputField.h"
+#include "ui/PointerHandler.h"
+
+namespace ui {
+
+// Turns pointer and keyboard input into widget events. Positions are screen pixels (origin top
+// left); each canvas converts them to its own units. The topmost raycast-target graphic under
+// the pointer decides what was hit (later canvases and later siblings are on top; a RectMask
+// hides what lies outside it). One pointer is followed at a time.
+//
+// Focus: pressing an input field focuses it; pressing anything else takes the focus away.
+// Typed text and editing keys go to the focused field.
+class InputRouter {
+ public:
+  explicit InputRouter(float dragThresholdPixels = 8) : dragThreshold_(dragThresholdPixels) {}
+
+  // The canvases to route to, in drawing order.
+  void SetCanvases(std::vector<Canvas*> canvases) { canvases_ = std::move(canvases); }
+
+  void PointerDown(engine::Vector2 screen, int pointerId = 0);
+  void PointerMove(engine::Vector2 screen, int pointerId = 0);
+  void PointerUp(engine::Vector2 screen, int pointerId = 0);
+  // `notches`: the wheel's turn (y positive away from the user).
+  void Scroll(engine::Vector2 screen, engine::Vector2 notches);
+  void TextInput(std::string_view text);
+  void Key(EditKey key);
+
+  // The focused field, or nullptr (also when it was destroyed or gave the focus up itself).
+  InputField* focusedField() const;
+  // Moves the focus (nullptr: nobody).
+  void Focus(InputField* field);
+
+  struct Hit {
+    engine::GameObject* object = nullptr;
+    Canvas* canvas = nullptr;
+    engine::Vector2 position;  // in the canvas's units
+  };
+  Hit HitTest(engine::Vector2 screen) const;
+
+ private:
+  enum class Capability { Press, Drag, Scroll };
+  // The nearest live, enabled handler with the capability at or above the object.
+  static engine::Component* HandlerFor(engine::GameObject* object, Capability capability);
+  static PointerHandler* AsHandler(const engine::Ref<engine::Component>& component);
+  PointerEvent EventAt(engine::Vector2 screen, const Canvas* canvas) const;
+
+  std::vector<Canvas*> canvases_;
+  float dragThreshold_;
+  bool pointerDown_ = false;
+  int pointerId_ = 0;
+  bool dragging_ = false;
+  engine::Vector2 pressScreen_;
+  engine::Vector2 lastCanvasPosition_;
+  engine::Vector2 pressCanvasPosition_;
+  engine::Ref<Canvas> pressCanvas_;
+  engine::Ref<engine::Component> press_;
+  engine::Ref<engine::Component> drag_;
+  engine::Ref<InputField> focused_;
+};
+
+}  // namespace ui

@@ -1,0 +1,5 @@
+#include "Client/OpenLink.h"
+
+#include "engine/Application.h"
+
+void OpenLink::Open(const std::string& url) { engine::Application::OpenURL(url); }
