@@ -1,0 +1,116 @@
+#include "backend/ListenerHub.h"
+
+#include <algorithm>
+#include <set>
+
+#include "backend/AccessRules.h"
+
+namespace backend {
+
+void ListenerHub::Add(std::shared_ptr<ListenerState> listener) {
+  if (!listener->active) return;
+  listeners_.push_back(listener);
+  auto versions = storage_.CollectionVersions({listener->collection()});
+  if (!versions) return Fail(listener, versions.error());
+  listener->seenCollectionVersion = versions.value()[listener->collection()];
+  Evaluate(listener);
+}
+
+void ListenerHub::Remove(const std::shared_ptr<ListenerState>& listener) {
+  listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
+}
+
+void ListenerHub::Poll() {
+  auto elsewhere = storage_.ChangedElsewhere();
+  const bool changed = !elsewhere || elsewhere.value();
+  if (!changed && !localWrite_ && !identityChanged_) return;
+  const bool forceAll = identityChanged_;
+  localWrite_ = false;
+  identityChanged_ = false;
+
+  std::set<std::string> collections;
+  for (const auto& listener : listeners_) collections.insert(listener->collection());
+  auto versions = storage_.CollectionVersions({collections.begin(), collections.end()});
+  const auto snapshot = listeners_;
+  for (const auto& listener : snapshot) {
+    if (!listener->active) {
+      Remove(listener);
+      continue;
+    }
+    if (!versions) {
+      Fail(listener, versions.error());
+      continue;
+    }
+    const std::uint64_t version = versions.value()[listener->collection()];
+    if (!forceAll && version == listener->seenCollectionVersion) continue;
+    listener->seenCollectionVersion = version;
+    Evaluate(listener);
+  }
+}
+
+void ListenerHub::Evaluate(const std::shared_ptr<ListenerState>& listener) {
+  const Identity caller = identity_();
+  if (listener->query) {
+    EvaluateQuery(listener, caller);
+  } else {
+    EvaluateDocument(listener, caller);
+  }
+}
+
+void ListenerHub::EvaluateDocument(const std::shared_ptr<ListenerState>& listener, const Identity& caller) {
+  auto read = storage_.ReadDocument(listener->document);
+  if (!read) return Fail(listener, read.error());
+  const auto& stored = read.value();
+  if (auto allowed = AccessRules::CheckRead(caller, listener->document, stored ? &stored->fields : nullptr); !allowed) {
+    return Fail(listener, allowed.error());
+  }
+  const std::optional<std::uint64_t> version = stored ? std::optional<std::uint64_t>(stored->version) : std::nullopt;
+  if (listener->delivered && version == listener->documentVersion) return;
+  listener->delivered = true;
+  listener->documentVersion = version;
+  Document document(listener->document, stored ? std::optional<Map>(stored->fields) : std::nullopt);
+  mainThread_->Post([listener, document = std::move(document)] {
+    if (listener->active) listener->onDocument(document);
+  });
+}
+
+void ListenerHub::EvaluateQuery(const std::shared_ptr<ListenerState>& listener, const Identity& caller) {
+  if (auto allowed = AccessRules::CheckQuery(caller, *listener->query); !allowed) return Fail(listener, allowed.error());
+  auto rows = storage_.RunQuery(*listener->query);
+  if (!rows) return Fail(listener, rows.error());
+
+  QueryResult result;
+  std::map<std::string, StoredDocument> now;
+  for (StoredDocument& row : rows.value()) {
+    Document document(row.path, row.fields);
+    const auto before = listener->known.find(row.path.id());
+    if (before == listener->known.end()) {
+      result.changes.push_back(Change{ChangeKind::Added, document});
+    } else if (before->second.version != row.version) {
+      result.changes.push_back(Change{ChangeKind::Modified, document});
+    }
+    result.documents.push_back(std::move(document));
+    const std::string id = row.path.id();
+    now.emplace(id, std::move(row));
+  }
+  std::vector<Change> removed;
+  for (const auto& [id, old] : listener->known) {
+    if (now.find(id) == now.end()) removed.push_back(Change{ChangeKind::Removed, Document(old.path, old.fields)});
+  }
+  result.changes.insert(result.changes.begin(), removed.begin(), removed.end());
+  if (listener->delivered && result.changes.empty()) return;
+  listener->delivered = true;
+  listener->known = std::move(now);
+  mainThread_->Post([listener, result = std::move(result)] {
+    if (listener->active) listener->onQuery(result);
+  });
+}
+
+void ListenerHub::Fail(const std::shared_ptr<ListenerState>& listener, const Error& error) {
+  Remove(listener);
+  mainThread_->Post([listener, message = error.Message()] {
+    if (listener->active.exchange(false)) listener->finished.SetError(message);
+  });
+}
+
+}  // namespace backend

@@ -1,0 +1,77 @@
+#include "backend/Query.h"
+
+#include "backend/AccessRules.h"
+#include "backend/BackendCore.h"
+
+namespace backend {
+
+Query Query::With(Filter filter) const {
+  QuerySpec spec = spec_;
+  spec.filters.push_back(std::move(filter));
+  return Query(core_, std::move(spec));
+}
+
+Query Query::EqualTo(const std::string& field, Value value) const { return With(Filter{field, FilterOp::EqualTo, std::move(value)}); }
+Query Query::ArrayContains(const std::string& field, Value value) const {
+  return With(Filter{field, FilterOp::ArrayContains, std::move(value)});
+}
+Query Query::GreaterThan(const std::string& field, Value value) const {
+  return With(Filter{field, FilterOp::GreaterThan, std::move(value)});
+}
+Query Query::LessThan(const std::string& field, Value value) const { return With(Filter{field, FilterOp::LessThan, std::move(value)}); }
+
+Query Query::OrderBy(const std::string& field, Direction direction) const {
+  QuerySpec spec = spec_;
+  spec.orders.push_back(Order{field, direction, false});
+  return Query(core_, std::move(spec));
+}
+
+Query Query::OrderById(Direction direction) const {
+  QuerySpec spec = spec_;
+  spec.orders.push_back(Order{"", direction, true});
+  return Query(core_, std::move(spec));
+}
+
+Query Query::Limit(std::size_t count) const {
+  QuerySpec spec = spec_;
+  spec.limit = count;
+  return Query(core_, std::move(spec));
+}
+
+Query Query::StartAfter(std::vector<Value> cursor) const {
+  QuerySpec spec = spec_;
+  spec.startAfter = std::move(cursor);
+  return Query(core_, std::move(spec));
+}
+
+tasks::Task<QueryResult> Query::Get(ReadSource) const {
+  if (auto invalid = spec_.Validate()) return tasks::Task<QueryResult>::FromError(invalid->Message());
+  const Identity caller = core_->identity();
+  return core_->Run<QueryResult>([core = core_.get(), caller, spec = spec_]() -> Result<QueryResult> {
+    if (auto allowed = AccessRules::CheckQuery(caller, spec); !allowed) return allowed.error();
+    auto rows = core->storage().RunQuery(spec);
+    if (!rows) return rows.error();
+    QueryResult result;
+    for (StoredDocument& row : rows.value()) {
+      Document document(std::move(row.path), std::move(row.fields));
+      result.changes.push_back(Change{ChangeKind::Added, document});
+      result.documents.push_back(std::move(document));
+    }
+    return result;
+  });
+}
+
+Subscription Query::Listen(std::function<void(const QueryResult&)> handler) const {
+  auto state = std::make_shared<ListenerState>();
+  state->query = spec_;
+  state->onQuery = std::move(handler);
+  if (auto invalid = spec_.Validate()) {
+    state->active = false;
+    state->finished.SetError(invalid->Message());
+    return Subscription(state, core_);
+  }
+  core_->Post([core = core_.get(), state] { core->hub().Add(state); });
+  return Subscription(state, core_);
+}
+
+}  // namespace backend

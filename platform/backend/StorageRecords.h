@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "backend/ResourcePath.h"
+#include "backend/Value.h"
+
+namespace backend {
+
+// A document as the storage holds it. `version` grows with every write of the document
+// (it is the store's write sequence at that write), so a changed document has a new version.
+struct StoredDocument {
+  ResourcePath path;
+  Map fields;
+  std::uint64_t version = 0;
+};
+
+// One write of an atomic commit.
+struct WriteOperation {
+  enum class Kind {
+    Set,        // replace the document, creating it when missing
+    Update,     // change the given fields only; fails with NotFound when the document is missing
+    Increment,  // add integers to fields (a missing field counts as 0); NotFound when missing
+    Delete,     // remove the document; nothing when it is missing
+  };
+  Kind kind = Kind::Set;
+  ResourcePath path;
+  Map fields;                                  // Set and Update
+  std::map<std::string, std::int64_t> deltas;  // Increment
+};
+
+struct AccountRecord {
+  std::string userId;
+  std::string email;         // normalised
+  std::string passwordHash;  // Argon2id, in libsodium's string form
+  std::int64_t createdMicros = 0;
+};
+
+struct SessionRecord {
+  std::string sessionId;
+  std::string userId;
+  std::vector<unsigned char> secretHash;
+  std::int64_t createdMicros = 0;
+};
+
+struct SigningKey {
+  std::string keyId;
+  std::vector<unsigned char> publicKey;
+  std::vector<unsigned char> secretKey;
+};
+
+}  // namespace backend

@@ -1,0 +1,15 @@
+#include "backend/StoreStatus.h"
+
+namespace backend {
+
+const char* StoreStatusName(StoreStatus status) {
+  switch (status) {
+    case StoreStatus::Available: return "Available";
+    case StoreStatus::CannotOpen: return "CannotOpen";
+    case StoreStatus::NewerSchema: return "NewerSchema";
+    case StoreStatus::CryptoUnavailable: return "CryptoUnavailable";
+  }
+  return "Unknown";
+}
+
+}  // namespace backend

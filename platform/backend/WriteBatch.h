@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "backend/DocumentRef.h"
+#include "backend/StorageRecords.h"
+#include "tasks/Task.h"
+
+namespace backend {
+
+class BackendCore;
+
+// Writes committed together: all of them or none (a table server's match record with the
+// players' counters, for example).
+class WriteBatch {
+ public:
+  explicit WriteBatch(std::shared_ptr<BackendCore> core) : core_(std::move(core)) {}
+
+  WriteBatch& Set(const DocumentRef& document, Map fields);
+  WriteBatch& Update(const DocumentRef& document, Map fields);
+  WriteBatch& Increment(const DocumentRef& document, std::map<std::string, std::int64_t> deltas);
+  WriteBatch& Delete(const DocumentRef& document);
+  std::size_t size() const { return writes_.size(); }
+  tasks::Task<void> Commit();
+
+ private:
+  std::shared_ptr<BackendCore> core_;
+  std::vector<WriteOperation> writes_;
+};
+
+}  // namespace backend
