@@ -31,3 +31,14 @@ function(seka_test name)
   target_link_libraries(${name} PRIVATE seka_options ${ARG_DEPS} GTest::gtest GTest::gmock seka_test_main)
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
+
+# Adds every folder below the current one that has a CMakeLists.txt (each defines its own
+# executables or suites), so a new folder needs no edit of a shared list.
+function(seka_add_subfolders)
+  file(GLOB_RECURSE lists RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS */CMakeLists.txt)
+  list(SORT lists)
+  foreach(list_file IN LISTS lists)
+    get_filename_component(dir ${list_file} DIRECTORY)
+    add_subdirectory(${dir})
+  endforeach()
+endfunction()
