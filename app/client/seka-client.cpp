@@ -1,18 +1,27 @@
-// The game client: runs the engine's frame loop over the client's scenes.
+// The game client: opens the backend, builds the content and runs the client's scenes in the
+// engine's frame loop, in a window or headless.
 #include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
-#include <string_view>
 
+#include "ClientOptions.h"
+#include "ClientScenes.h"
+#include "backend/Backend.h"
+#include "content/GameContent.h"
+#include "engine/Application.h"
 #include "engine/Drivers.h"
+#include "engine/KeptComponent.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
-#include "engine/Scene.h"
 #include "engine/Time.h"
-#include "engine/Application.h"
-#include "engine/Component.h"
+#include "FirebaseClient/FirebaseIntegration.h"
+#include "FirebaseClient/FirebaseObjects.h"
+#include "render/Window.h"
+#include "render/WindowPresenter.h"
+#include "sounds/TableSounds.h"
 
 namespace {
 
@@ -20,67 +29,44 @@ std::atomic<bool> stopRequested{false};
 
 void OnSignal(int) { stopRequested = true; }
 
-void PrintHelp() {
-  std::puts(
-      "Usage: seka-client [options]\n"
-      "\n"
-      "Runs the game client.\n"
-      "\n"
-      "Options:\n"
-      "  --headless        run without a window (tests and scripted clients)\n"
-      "  --frames N        quit after N frames (0: run until closed)\n"
-      "  --fps N           frames per second of the frame loop (default 60)\n"
-      "  --version         print the application version and exit\n"
-      "  --help            show this text");
-}
+// Quits after a fixed number of frames (scripted runs).
+class FrameLimit : public engine::Component {
+ public:
+  explicit FrameLimit(long limit) : limit_(limit) {}
 
-struct Options {
-  bool headless = false;
-  long frames = 0;
-  double fps = 60;
+ protected:
+  void Update() override {
+    if (engine::Time::frameCount() >= limit_) engine::Application::Quit();
+  }
+
+ private:
+  long limit_;
 };
 
-bool ParseNumber(std::string_view text, double& out) {
-  char* end = nullptr;
-  std::string copy(text);
-  double value = std::strtod(copy.c_str(), &end);
-  if (end == copy.c_str() || *end != '\0' || value < 0) return false;
-  out = value;
-  return true;
+std::shared_ptr<backend::Backend> OpenBackend(const ClientOptions& options) {
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(options.backendFile).parent_path(), ignored);
+  backend::BackendOptions backendOptions;
+  backendOptions.storeFile = options.backendFile;
+  backendOptions.profileDirectory = options.profileDirectory;
+  backendOptions.mode = backend::BackendOptions::Mode::Client;
+  backendOptions.compositeIndexes = StoredRecordIndexes();
+  return std::make_shared<backend::Backend>(std::move(backendOptions));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    auto value = [&](double& out) {
-      if (i + 1 >= argc || !ParseNumber(argv[i + 1], out)) {
-        std::fprintf(stderr, "seka-client: %s needs a non-negative number\n", argv[i]);
-        std::exit(2);
-      }
-      ++i;
-    };
-    if (arg == "--help" || arg == "-h") {
-      PrintHelp();
-      return 0;
-    } else if (arg == "--version") {
-      std::puts(SEKA_APP_VERSION);
-      return 0;
-    } else if (arg == "--headless") {
-      options.headless = true;
-    } else if (arg == "--frames") {
-      double frames = 0;
-      value(frames);
-      options.frames = static_cast<long>(frames);
-    } else if (arg == "--fps") {
-      value(options.fps);
-      if (options.fps <= 0) options.fps = 60;
-    } else {
-      std::fprintf(stderr, "seka-client: unknown option %s (see --help)\n", argv[i]);
-      return 2;
-    }
+  std::string message;
+  bool exitNow = false;
+  auto options = ClientOptions::Parse(argc, argv, message, exitNow);
+  if (!options) {
+    std::fprintf(stderr, "seka-client: %s\n", message.c_str());
+    return 2;
+  }
+  if (exitNow) {
+    std::fputs(message.c_str(), stdout);
+    return 0;
   }
 
   std::signal(SIGINT, OnSignal);
@@ -88,19 +74,28 @@ int main(int argc, char** argv) {
 
   engine::Runtime runtime;
   runtime.application().SetVersion(SEKA_APP_VERSION);
-  engine::Log::Info(std::string("seka-client ") + SEKA_APP_VERSION + (options.headless ? " (headless)" : ""));
+  content::GameContent::Generate(runtime.resources());
+  sounds::TableSounds::Register(runtime.resources());
 
-  struct FrameLimit : engine::Component {
-    long limit = 0;
-    void Update() override {
-      if (limit > 0 && engine::Time::frameCount() >= limit) engine::Application::Quit();
+  // The backend lives as long as the runtime: listeners still deliver while scenes tear down.
+  std::shared_ptr<backend::Backend> backendStore = OpenBackend(*options);
+  FirebaseIntegration::UseBackend(backendStore);
+
+  if (!options->headless) {
+    std::string error;
+    auto window = render::Window::Open(render::WindowOptions{}, error);
+    if (window) {
+      engine::KeptComponent<render::WindowPresenter>(runtime, "Window", window);
+    } else {
+      engine::Log::Warning("No window (" + error + "): running headless");
     }
-  };
-  runtime.scenes().Register("Startup", [&](engine::Scene& scene) { scene.CreateRoot("FrameLimit").AddComponent<FrameLimit>().limit = options.frames; });
-  runtime.scenes().LoadScene("Startup");
+  }
+  if (options->frames > 0) engine::KeptComponent<FrameLimit>(runtime, "FrameLimit", options->frames);
 
-  engine::FixedRateDriver driver(runtime, options.fps);
-  long frames = driver.Run(&stopRequested);
-  engine::Log::Info("seka-client stopped after " + std::to_string(frames) + " frames");
+  ClientScenes::Register(runtime.scenes());
+  runtime.scenes().LoadScene(ClientScenes::kStartupScene);
+
+  engine::FixedRateDriver driver(runtime, options->fps);
+  driver.Run(&stopRequested);
   return 0;
 }
