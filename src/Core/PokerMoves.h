@@ -39,7 +39,7 @@ constexpr PokerMoves operator&(PokerMoves a, PokerMoves b) noexcept {
 constexpr PokerMoves operator^(PokerMoves a, PokerMoves b) noexcept {
   return static_cast<PokerMoves>(static_cast<std::uint16_t>(static_cast<std::uint16_t>(a) ^ static_cast<std::uint16_t>(b)));
 }
-// The complement within the 16 bits (bits above DarkCheck included, as for the C# flag set).
+// The complement within the 16 bits (bits above DarkCheck included).
 constexpr PokerMoves operator~(PokerMoves a) noexcept {
   return static_cast<PokerMoves>(static_cast<std::uint16_t>(~static_cast<std::uint16_t>(a)));
 }

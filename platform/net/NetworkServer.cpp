@@ -1,0 +1,645 @@
+#include "net/NetworkServer.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/Log.h"
+#include "engine/Time.h"
+#include "net/CallGuards.h"
+#include "net/Authenticator.h"
+#include "net/NetworkedComponent.h"
+#include "net/NetworkClient.h"
+#include "net/NetworkObject.h"
+#include "net/ObjectStateCodec.h"
+
+namespace net {
+
+namespace {
+
+std::string Describe(const ClientConnection& connection) { return "Connection " + std::to_string(connection.connectionId()); }
+
+template <class T>
+void EraseValue(std::vector<T*>& values, const T* value) {
+  const auto it = std::find(values.begin(), values.end(), value);
+  if (it != values.end()) values.erase(it);
+}
+
+}  // namespace
+
+NetworkServer::NetworkServer(std::unique_ptr<ServerTransport> transport)
+    : transport_(std::move(transport)), clock_([] { return engine::Time::unscaledTime(); }) {
+  RegisterProtocolHandlers();
+}
+
+NetworkServer::~NetworkServer() {
+  // No callbacks into an owner that is being torn down.
+  callbacks = ServerCallbacks{};
+  Shutdown();
+  if (authenticator_) authenticator_->server_ = nullptr;
+  if (active_ == this) active_ = nullptr;
+}
+
+bool NetworkServer::Listen(const std::string& address, std::uint16_t port, std::string& error) {
+  if (listening_) {
+    error = "the server is already listening";
+    return false;
+  }
+  if (!transport_->Start(address, port, error)) return false;
+  listening_ = true;
+  if (authenticator_) authenticator_->OnStartServer();
+  return true;
+}
+
+void NetworkServer::Shutdown() {
+  if (!listening_ && connections_.empty() && spawned_.empty()) return;
+  DisconnectAll();
+  std::vector<NetworkObject*> objects;
+  for (const auto& [netId, identity] : spawned_) objects.push_back(identity);
+  for (NetworkObject* identity : objects) {
+    if (identity->server_ != this) continue;
+    if (identity->IsAlive()) {
+      engine::Destroy(identity->gameObject());
+    } else {
+      OnIdentityDestroyed(*identity);
+    }
+  }
+  const bool wasListening = listening_;
+  listening_ = false;
+  transport_->Stop();
+  if (wasListening && authenticator_) authenticator_->OnStopServer();
+}
+
+void NetworkServer::SetAuthenticator(Authenticator* authenticator) {
+  if (authenticator_) authenticator_->server_ = nullptr;
+  authenticator_ = authenticator;
+  if (authenticator != nullptr) authenticator->server_ = this;
+}
+
+std::vector<std::pair<TransportConnectionId, std::shared_ptr<ClientConnection>>> NetworkServer::ConnectionsSnapshot() const {
+  return {connections_.begin(), connections_.end()};
+}
+
+std::shared_ptr<ClientConnection> NetworkServer::FindConnection(TransportConnectionId id) const {
+  const auto it = connections_.find(id);
+  return it == connections_.end() ? nullptr : it->second;
+}
+
+void NetworkServer::RegisterProtocolHandlers() {
+  handlers_.Register<ReadyMessage>(
+      [this](ClientConnection& connection, const ReadyMessage&) {
+        if (callbacks.onReady) {
+          callbacks.onReady(connection);
+        } else {
+          SetClientReady(connection);
+        }
+      },
+      true);
+  handlers_.Register<AddPlayerMessage>(
+      [this](ClientConnection& connection, const AddPlayerMessage&) {
+        if (callbacks.onAddPlayer) {
+          callbacks.onAddPlayer(connection);
+        } else {
+          engine::Log::Warning(Describe(connection) + " asked for a player object; players are created by the server only");
+        }
+      },
+      true);
+  handlers_.Register<CommandMessage>([this](ClientConnection& connection, const CommandMessage& message) { OnCommand(connection, message); }, true);
+  handlers_.Register<PingMessage>(
+      [this](ClientConnection& connection, const PingMessage& message) { connection.Send(PongMessage{message.clientTime, time()}); }, false);
+}
+
+// Frame loop -------------------------------------------------------------------------------
+
+void NetworkServer::Poll() {
+  events_.clear();
+  transport_->Poll(events_);
+  // Stopped: the transport still finishes its orderly closes; what it reports is over.
+  if (!listening_) return;
+  std::vector<TransportEvent> events = std::move(events_);
+  events_.clear();
+  for (TransportEvent& event : events) {
+    if (!listening_) break;
+    switch (event.kind) {
+      case TransportEvent::Kind::Connected:
+        OnTransportConnected(event.connection);
+        break;
+      case TransportEvent::Kind::Data:
+        OnTransportData(event.connection, event.data);
+        break;
+      case TransportEvent::Kind::Disconnected:
+        if (const auto connection = FindConnection(event.connection)) Close(*connection, event.error, true);
+        break;
+    }
+  }
+  while (listening_ && !hostInbox_.empty()) {
+    const std::vector<std::uint8_t> message = std::move(hostInbox_.front());
+    hostInbox_.pop_front();
+    OnTransportData(kHostConnectionId, message);
+  }
+  DropUnauthenticatedAfterTimeout();
+}
+
+void NetworkServer::SendDirtyState() {
+  if (!listening_) return;
+  const double now = time();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < dirty_.size(); ++i) {
+    NetworkObject* identity = dirty_[i];
+    if (SendDelta(*identity, now, false)) {
+      dirty_[kept++] = identity;
+    } else {
+      identity->queuedDirty_ = false;
+    }
+  }
+  dirty_.resize(kept);
+}
+
+void NetworkServer::FlushDirtyState() {
+  const double now = time();
+  for (NetworkObject* identity : dirty_) {
+    SendDelta(*identity, now, true);
+    identity->queuedDirty_ = false;
+  }
+  dirty_.clear();
+}
+
+void NetworkServer::OnTransportConnected(TransportConnectionId id) {
+  if (connections_.contains(id)) return;
+  auto connection = std::make_shared<ClientConnection>(*this, id, transport_->RemoteAddress(id), time());
+  connections_[id] = connection;
+  if (authenticator_) {
+    authenticator_->OnServerAuthenticate(*connection);
+  } else {
+    Accept(*connection);
+  }
+}
+
+void NetworkServer::OnTransportData(TransportConnectionId id, std::span<const std::uint8_t> data) {
+  const auto connection = FindConnection(id);
+  if (!connection || !connection->connected_) return;
+  NetworkReader reader(data, this);
+  using Result = MessageHandlers<ClientConnection>::Result;
+  switch (handlers_.Dispatch(*connection, connection->isAuthenticated(), reader)) {
+    case Result::Handled:
+      break;
+    case Result::UnknownId:
+      DropAfterBadData(*connection, "unknown message id");
+      break;
+    case Result::Unauthenticated:
+      DropAfterBadData(*connection, "a message that needs authentication before authenticating");
+      break;
+    case Result::ReadFailed:
+      DropAfterBadData(*connection, ReadErrorName(reader.error()));
+      break;
+  }
+}
+
+void NetworkServer::DropAfterBadData(ClientConnection& connection, const char* why) {
+  engine::Log::Warning(Describe(connection) + " sent data that was refused (" + why + "); disconnecting");
+  connection.Disconnect();
+}
+
+void NetworkServer::DropUnauthenticatedAfterTimeout() {
+  if (authenticationTimeout <= 0) return;
+  const double now = time();
+  for (const auto& [id, connection] : ConnectionsSnapshot()) {
+    if (connection->connected_ && !connection->isAuthenticated() && now - connection->connectedAt() > authenticationTimeout) {
+      engine::Log::Warning(Describe(*connection) + " did not authenticate in time; disconnecting");
+      connection->Disconnect();
+    }
+  }
+}
+
+// Connections ------------------------------------------------------------------------------
+
+void NetworkServer::Accept(ClientConnection& connection) {
+  if (!connection.connected_ || connection.isAuthenticated()) return;
+  connection.SetAuthenticated(true);
+  if (callbacks.onConnected) callbacks.onConnected(connection);
+}
+
+void NetworkServer::Reject(ClientConnection& connection) {
+  connection.SetAuthenticated(false);
+  connection.Disconnect();
+}
+
+bool NetworkServer::SendBytes(ClientConnection& connection, std::span<const std::uint8_t> message) {
+  if (!connection.connected_ || !listening_) return false;
+  if (connection.host_) {
+    if (hostClient_ != nullptr) hostClient_->ReceiveFromServer(message);
+  } else {
+    transport_->Send(connection.connectionId(), message);
+  }
+  return true;
+}
+
+bool NetworkServer::AttachHostClient(NetworkClient& client) {
+  if (!listening_ || hostClient_ != nullptr || connections_.contains(kHostConnectionId)) return false;
+  hostClient_ = &client;
+  auto connection = std::make_shared<ClientConnection>(*this, kHostConnectionId, "host", time());
+  connection->host_ = true;
+  connections_[kHostConnectionId] = connection;
+  Accept(*connection);
+  return true;
+}
+
+void NetworkServer::DetachHostClient() {
+  hostClient_ = nullptr;
+  hostInbox_.clear();
+  if (const auto connection = FindConnection(kHostConnectionId)) connection->Disconnect();
+}
+
+void NetworkServer::DisconnectAll() {
+  for (const auto& [id, connection] : ConnectionsSnapshot()) connection->Disconnect();
+}
+
+void NetworkServer::Close(ClientConnection& connection, const std::string& error, bool fromTransport) {
+  if (!connection.connected_) return;
+  const std::shared_ptr<ClientConnection> keep = connection.shared_from_this();
+  connection.connected_ = false;
+  if (!fromTransport && !connection.host_) transport_->Disconnect(connection.connectionId());
+  connections_.erase(connection.connectionId());
+  if (connection.isReady()) {
+    EraseValue(connectionsByMatch_[connection.group_], &connection);
+    connection.SetReady(false);
+  }
+  for (NetworkObject* identity : connection.observing_) EraseValue(identity->observers_, &connection);
+  connection.observing_.clear();
+
+  if (!error.empty() && callbacks.onTransportError) callbacks.onTransportError(connection, error);
+  if (callbacks.onDisconnected) {
+    callbacks.onDisconnected(connection);
+  } else {
+    DestroyPlayerForConnection(connection);
+  }
+  // What the connection still owns stays, ownerless.
+  for (NetworkObject* identity : connection.owned_) identity->owner_ = nullptr;
+  connection.owned_.clear();
+  connection.identity_ = nullptr;
+  connection.server_ = nullptr;
+  if (connection.host_) {
+    hostInbox_.clear();
+    if (NetworkClient* client = std::exchange(hostClient_, nullptr)) client->OnHostClosed();
+  }
+}
+
+void NetworkServer::SetClientReady(ClientConnection& connection) {
+  if (!connection.connected_ || connection.isReady()) return;
+  connection.SetReady(true);
+  connection.group_ = MatchOf(connection);
+  connectionsByMatch_[connection.group_].push_back(&connection);
+  RebuildForConnection(connection);
+}
+
+void NetworkServer::SetClientNotReady(ClientConnection& connection) {
+  if (!connection.isReady()) return;
+  connection.Send(NotReadyMessage{});
+  connection.SetReady(false);
+  EraseValue(connectionsByMatch_[connection.group_], &connection);
+  for (NetworkObject* identity : connection.observing_) EraseValue(identity->observers_, &connection);
+  connection.observing_.clear();
+}
+
+// Objects ----------------------------------------------------------------------------------
+
+bool NetworkServer::Spawn(engine::GameObject& object, ClientConnection* owner) {
+  NetworkObject* identity = object.GetComponent<NetworkObject>();
+  if (identity == nullptr) {
+    engine::Log::Error("Object " + object.name() + " cannot be spawned: it has no NetworkObject");
+    return false;
+  }
+  if (identity->server_ == this) return true;
+  if (!listening_) {
+    engine::Log::Warning("Object " + object.name() + " cannot be spawned: the server is not active");
+    return false;
+  }
+  if (identity->server_ != nullptr || identity->client_ != nullptr) {
+    engine::Log::Error("Object " + object.name() + " cannot be spawned: it is networked already");
+    return false;
+  }
+  if (identity->assetId() == 0) {
+    engine::Log::Error("Object " + object.name() + " cannot be spawned: it has no asset id");
+    return false;
+  }
+  if (!identity->CollectBehaviours()) return false;
+
+  identity->server_ = this;
+  identity->netId_ = nextNetId_++;
+  spawned_[identity->netId_] = identity;
+  objectsByMatch_[identity->matchId_].push_back(identity);
+  const double now = time();
+  for (NetworkedComponent* behaviour : identity->behaviours_) {
+    behaviour->ClearAllDirtyBits();
+    behaviour->lastSyncTime_ = now;
+  }
+  if (owner != nullptr && owner->connected_) SetOwner(*identity, owner);
+  identity->InvokeStartServer();
+  if (identity->server_ != this) return false;  // destroyed by its own start
+  if (owner != nullptr && owner->identity_ == identity) RebuildForConnection(*owner);
+  RebuildObservers(*identity);
+  return true;
+}
+
+void NetworkServer::Destroy(engine::GameObject& object) { engine::Destroy(object); }
+
+void NetworkServer::SetOwner(NetworkObject& identity, ClientConnection* owner) {
+  ClientConnection* previous = identity.owner_;
+  if (previous == owner) return;
+  if (previous != nullptr) EraseValue(previous->owned_, &identity);
+  identity.owner_ = owner;
+  if (owner != nullptr) owner->owned_.push_back(&identity);
+}
+
+bool NetworkServer::GivePlayerObject(ClientConnection& connection, engine::GameObject& player) {
+  NetworkObject* identity = player.GetComponent<NetworkObject>();
+  if (identity == nullptr) {
+    engine::Log::Error("Object " + player.name() + " cannot be a player object: it has no NetworkObject");
+    return false;
+  }
+  if (!connection.connected_) {
+    engine::Log::Warning(Describe(connection) + " is closed; it gets no player object");
+    return false;
+  }
+  if (connection.identity_ == identity) return true;
+  if (connection.identity_ != nullptr) TakePlayerObject(connection);
+
+  const bool spawned = identity->server_ == this;
+  ClientConnection* previous = spawned ? identity->owner_ : nullptr;
+  // The owner-only state and the player role change hands: whoever sees the object in its old
+  // role loses it, and gets it again in the new role when the rebuild below says so.
+  if (previous != nullptr && previous->IsObserving(*identity)) Hide(*identity, *previous);
+  if (spawned && connection.IsObserving(*identity)) Hide(*identity, connection);
+  if (previous != nullptr && previous->identity_ == identity) {
+    previous->identity_ = nullptr;
+    if (previous->isReady()) MoveConnectionGroup(*previous, Guid());
+  }
+
+  SetOwner(*identity, &connection);
+  connection.identity_ = identity;
+  if (connection.isReady()) MoveConnectionGroup(connection, identity->matchId_);
+  if (!spawned) {
+    if (!Spawn(player, &connection)) {
+      connection.identity_ = nullptr;
+      if (connection.isReady()) MoveConnectionGroup(connection, Guid());
+      SetOwner(*identity, nullptr);
+      return false;
+    }
+  } else {
+    RebuildForConnection(connection);
+    RebuildObservers(*identity);
+  }
+  if (previous != nullptr) RebuildForConnection(*previous);
+  return true;
+}
+
+void NetworkServer::TakePlayerObject(ClientConnection& connection) {
+  NetworkObject* identity = connection.identity_;
+  if (identity == nullptr) return;
+  if (connection.IsObserving(*identity)) Hide(*identity, connection);
+  connection.identity_ = nullptr;
+  if (identity->owner_ == &connection) SetOwner(*identity, nullptr);
+  if (connection.isReady()) MoveConnectionGroup(connection, Guid());
+  RebuildForConnection(connection);
+  RebuildObservers(*identity);
+}
+
+void NetworkServer::DestroyPlayerForConnection(ClientConnection& connection) {
+  const std::vector<NetworkObject*> owned = connection.owned_;
+  for (NetworkObject* identity : owned) {
+    if (identity->IsAlive()) engine::Destroy(identity->gameObject());
+  }
+}
+
+NetworkObject* NetworkServer::FindSpawned(std::uint32_t netId) const {
+  const auto it = spawned_.find(netId);
+  return it != spawned_.end() && it->second->IsAlive() ? it->second : nullptr;
+}
+
+void NetworkServer::OnIdentityDestroyed(NetworkObject& identity) {
+  if (identity.server_ != this) return;
+  identity.InvokeStopServer();
+
+  NetworkWriter message;
+  PackMessage(message, ObjectDestroyMessage{identity.netId_});
+  for (ClientConnection* observer : identity.observers_) {
+    observer->observing_.erase(&identity);
+    SendBytes(*observer, message.data());
+  }
+  identity.observers_.clear();
+  spawned_.erase(identity.netId_);
+  EraseValue(objectsByMatch_[identity.matchId_], &identity);
+  if (identity.queuedDirty_) {
+    EraseValue(dirty_, &identity);
+    identity.queuedDirty_ = false;
+  }
+  identity.server_ = nullptr;
+
+  ClientConnection* owner = identity.owner_;
+  SetOwner(identity, nullptr);
+  if (owner != nullptr && owner->identity_ == &identity) {
+    owner->identity_ = nullptr;
+    if (owner->isReady()) {
+      MoveConnectionGroup(*owner, Guid());
+      RebuildForConnection(*owner);
+    }
+  }
+}
+
+// Interest ---------------------------------------------------------------------------------
+
+const Guid& NetworkServer::MatchOf(const ClientConnection& connection) {
+  static const Guid none;
+  return connection.identity_ != nullptr ? connection.identity_->matchId_ : none;
+}
+
+bool NetworkServer::ShouldObserve(const ClientConnection& connection, const NetworkObject& identity) const {
+  if (!connection.connected_ || !connection.isReady() || identity.server_ != this) return false;
+  if (identity.owner_ == &connection) return true;
+  return identity.visibility_ == Visibility::Default && MatchOf(connection) == identity.matchId_;
+}
+
+void NetworkServer::MoveConnectionGroup(ClientConnection& connection, const Guid& to) {
+  if (connection.group_ == to) return;
+  EraseValue(connectionsByMatch_[connection.group_], &connection);
+  connection.group_ = to;
+  connectionsByMatch_[to].push_back(&connection);
+}
+
+void NetworkServer::RebuildObservers(NetworkObject& identity) {
+  if (identity.server_ != this) return;
+  const std::vector<ClientConnection*> current = identity.observers_;
+  for (ClientConnection* observer : current) {
+    if (!ShouldObserve(*observer, identity)) Hide(identity, *observer);
+  }
+  if (identity.visibility_ == Visibility::Default) {
+    const std::vector<ClientConnection*> group = connectionsByMatch_[identity.matchId_];
+    for (ClientConnection* connection : group) {
+      if (!connection->IsObserving(identity) && ShouldObserve(*connection, identity)) Show(identity, *connection);
+    }
+  }
+  ClientConnection* owner = identity.owner_;
+  if (owner != nullptr && !owner->IsObserving(identity) && ShouldObserve(*owner, identity)) Show(identity, *owner);
+}
+
+void NetworkServer::RebuildForConnection(ClientConnection& connection) {
+  const std::vector<NetworkObject*> current(connection.observing_.begin(), connection.observing_.end());
+  for (NetworkObject* identity : current) {
+    if (!ShouldObserve(connection, *identity)) Hide(*identity, connection);
+  }
+  if (!connection.isReady()) return;
+  const std::vector<NetworkObject*> group = objectsByMatch_[MatchOf(connection)];
+  for (NetworkObject* identity : group) {
+    if (!connection.IsObserving(*identity) && ShouldObserve(connection, *identity)) Show(*identity, connection);
+  }
+  const std::vector<NetworkObject*> owned = connection.owned_;
+  for (NetworkObject* identity : owned) {
+    if (!connection.IsObserving(*identity) && ShouldObserve(connection, *identity)) Show(*identity, connection);
+  }
+}
+
+void NetworkServer::OnMatchIdChanged(NetworkObject& identity, const Guid& previous) {
+  if (identity.server_ != this) return;
+  EraseValue(objectsByMatch_[previous], &identity);
+  objectsByMatch_[identity.matchId_].push_back(&identity);
+  ClientConnection* owner = identity.owner_;
+  if (owner != nullptr && owner->identity_ == &identity && owner->isReady()) {
+    MoveConnectionGroup(*owner, identity.matchId_);
+    RebuildForConnection(*owner);
+  }
+  RebuildObservers(identity);
+}
+
+void NetworkServer::Show(NetworkObject& identity, ClientConnection& connection) {
+  identity.observers_.push_back(&connection);
+  connection.observing_.insert(&identity);
+  NetworkWriter message;
+  PackSpawn(identity, identity.owner_ == &connection, connection.identity_ == &identity, message);
+  SendBytes(connection, message.data());
+}
+
+void NetworkServer::Hide(NetworkObject& identity, ClientConnection& connection) {
+  ForgetObserver(identity, connection);
+  NetworkWriter message;
+  PackMessage(message, ObjectHideMessage{identity.netId_});
+  SendBytes(connection, message.data());
+}
+
+void NetworkServer::ForgetObserver(NetworkObject& identity, ClientConnection& connection) {
+  EraseValue(identity.observers_, &connection);
+  connection.observing_.erase(&identity);
+}
+
+// State ------------------------------------------------------------------------------------
+
+void NetworkServer::OnIdentityDirty(NetworkObject& identity) {
+  if (identity.queuedDirty_ || identity.server_ != this) return;
+  identity.queuedDirty_ = true;
+  dirty_.push_back(&identity);
+}
+
+void NetworkServer::PackSpawn(NetworkObject& identity, bool forOwner, bool isLocalPlayer, NetworkWriter& out) {
+  NetworkWriter state;
+  const std::uint64_t included = forOwner ? identity.AllBehavioursMask() : identity.AllBehavioursMask() & ~identity.OwnerOnlyMask();
+  ObjectStateCodec::WriteSpawn(identity, included, state);
+  std::uint8_t flags = 0;
+  if (forOwner) flags |= SpawnMessage::kOwnedFlag;
+  if (isLocalPlayer) flags |= SpawnMessage::kLocalPlayerFlag;
+  PackMessage(out, SpawnMessage{identity.netId_, identity.assetId_, flags, state.data()});
+}
+
+bool NetworkServer::SendDelta(NetworkObject& identity, double now, bool force) {
+  std::uint64_t due = 0;
+  std::uint64_t ownerOnly = 0;
+  bool stillDirty = false;
+  const auto& behaviours = identity.behaviours_;
+  for (std::size_t i = 0; i < behaviours.size(); ++i) {
+    const NetworkedComponent& behaviour = *behaviours[i];
+    if (behaviour.syncVarDirtyBits() == 0) continue;
+    if (force || now - behaviour.lastSyncTime_ >= behaviour.syncInterval) {
+      due |= std::uint64_t{1} << i;
+      if (behaviour.syncMode == SyncMode::Owner) ownerOnly |= std::uint64_t{1} << i;
+    } else {
+      stillDirty = true;
+    }
+  }
+  if (due == 0) return stillDirty;
+
+  // A host client shares the object: it has the values already.
+  ClientConnection* owner = identity.owner_;
+  const bool ownerObserves = owner != nullptr && !owner->host_ && owner->IsObserving(identity);
+  const bool othersObserve = std::any_of(identity.observers_.begin(), identity.observers_.end(),
+                                         [owner](const ClientConnection* observer) { return observer != owner && !observer->host_; });
+  const std::uint64_t publicDue = due & ~ownerOnly;
+  const auto pack = [&](std::uint64_t classObjects, NetworkWriter& out) {
+    stateWriter_.Reset();
+    ObjectStateCodec::WriteDelta(identity, classObjects, stateWriter_);
+    out.Reset();
+    PackMessage(out, EntityStateMessage{identity.netId_, stateWriter_.data()});
+  };
+  if (publicDue != 0 && othersObserve) {
+    pack(publicDue, messageWriter_);
+    for (ClientConnection* observer : identity.observers_) {
+      if (observer != owner && !observer->host_) SendBytes(*observer, messageWriter_.data());
+    }
+  }
+  if (ownerObserves) {
+    if (due == publicDue && othersObserve) {
+      SendBytes(*owner, messageWriter_.data());
+    } else {
+      pack(due, ownerMessageWriter_);
+      SendBytes(*owner, ownerMessageWriter_.data());
+    }
+  }
+  for (std::size_t i = 0; i < behaviours.size(); ++i) {
+    if ((due & (std::uint64_t{1} << i)) == 0) continue;
+    behaviours[i]->ClearAllDirtyBits();
+    behaviours[i]->lastSyncTime_ = now;
+  }
+  return stillDirty;
+}
+
+// Calls ------------------------------------------------------------------------------------
+
+void NetworkServer::OnCommand(ClientConnection& connection, const CommandMessage& message) {
+  NetworkObject* identity = FindSpawned(message.netId);
+  if (identity == nullptr) {
+    // The object may have gone while the command travelled.
+    engine::Log::Warning(Describe(connection) + " sent a command for object " + std::to_string(message.netId) + ", which does not exist");
+    return;
+  }
+  if (!connection.IsObserving(*identity)) {
+    engine::Log::Warning(Describe(connection) + " sent a command for object " + std::to_string(message.netId) + ", which it does not observe; dropped");
+    return;
+  }
+  if (message.componentIndex >= identity->behaviours_.size()) {
+    DropAfterBadData(connection, "a class object index the object does not have");
+    return;
+  }
+  NetworkedComponent& behaviour = *identity->behaviours_[message.componentIndex];
+  const RemoteCallTable::Entry* call = behaviour.remoteCalls().Find(message.callId);
+  if (call == nullptr) {
+    DropAfterBadData(connection, "a call id that the class object's class does not have");
+    return;
+  }
+  if (call->kind == CallKind::Rpc) {
+    CallGuards::RpcCalledOnServer(call->name);
+    return;
+  }
+  if (call->authority == CommandAuthority::Owner && identity->owner_ != &connection) {
+    engine::Log::Warning(Describe(connection) + " sent command " + std::string(call->name) + " for an object it does not own; dropped");
+    return;
+  }
+  NetworkReader payload(message.payload, this);
+  if (!call->invoke(behaviour, payload, &connection)) DropAfterBadData(connection, ReadErrorName(payload.error()));
+}
+
+void NetworkServer::SendRpc(NetworkObject& identity, std::uint8_t componentIndex, std::uint16_t callId, std::span<const std::uint8_t> payload) {
+  // State changed before the call reaches the clients before it.
+  FlushDirtyState();
+  NetworkWriter message;
+  PackMessage(message, RpcMessage{identity.netId_, componentIndex, callId, payload});
+  const std::vector<ClientConnection*> observers = identity.observers_;
+  for (ClientConnection* observer : observers) SendBytes(*observer, message.data());
+}
+
+}  // namespace net
