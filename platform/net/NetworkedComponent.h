@@ -67,7 +67,7 @@ class NetworkedComponent : public engine::Component {
   // Seconds between two deltas of this class object.
   double syncInterval = kDefaultSyncInterval;
 
-  NetworkObject* netIdentity() const { return identity_; }
+  NetworkObject* networkObject() const { return identity_; }
   std::uint32_t netId() const;
   // Spawned on this process's server.
   bool isServer() const;
