@@ -1,0 +1,667 @@
+#include "Networking/TableController.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "Logger/Logger.h"
+#include "Networking/TableBackendWrites.h"
+#include "Networking/TablesManager.h"
+#include "engine/Time.h"
+#include "net/CallGuards.h"
+#include "net/ClientConnection.h"
+#include "net/NetworkClock.h"
+#include "net/NetworkObject.h"
+#include "net/NetworkServer.h"
+
+namespace {
+
+constexpr std::int64_t kMaxInt = std::numeric_limits<int>::max();
+
+int ClampToInt(std::int64_t value) { return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), kMaxInt)); }
+
+double Now() { return net::NetworkClock::time(); }
+
+bool ServerIsActive() {
+  const net::NetworkServer* server = net::NetworkServer::Active();
+  return server != nullptr && server->active();
+}
+
+net::NetworkObject* IdentityOf(const TablePlayer& player) { return player.gameObject().GetComponent<net::NetworkObject>(); }
+
+void AddOnce(std::vector<engine::Ref<TablePlayer>>& set, TablePlayer& player) {
+  if (std::find(set.begin(), set.end(), engine::Ref<TablePlayer>(player)) == set.end()) set.emplace_back(player);
+}
+
+}  // namespace
+
+// Client instance.
+
+engine::EventToken TableController::OnClientInstanceSet::Add(std::function<void()> handler) {
+  if (clientInstance_) {
+    handler();
+    return 0;
+  }
+  return onClientInstanceSet_.Add(std::move(handler));
+}
+
+bool TableController::OnClientInstanceSet::Remove(engine::EventToken token) { return onClientInstanceSet_.Remove(token); }
+
+TableController::TableController() {
+  SyncFields(timeToJoin, turnTime, maxInactiveTime, tableName, minPlayers, maxPlayers, maxTotalPlayers, terminationTime, isPlaying, startTime);
+}
+
+TableController::~TableController() = default;
+
+void TableController::Awake() { interesetMatch = GetComponent<net::MatchInterest>(); }
+
+void TableController::OnDestroy() {
+  if (clientInstance_ == this) clientInstance_.Reset();
+  UnsubscribeFromManager();
+}
+
+void TableController::OnStopServer() { UnsubscribeFromManager(); }
+
+void TableController::OnStartClient() { SetClientInstanceWithNotify(); }
+
+void TableController::SetClientInstanceWithNotify() {
+  if (!ServerIsActive()) clientInstance_ = this;
+  onClientInstanceSet_.RunAll();
+}
+
+void TableController::IsPlayingHook(bool, bool) {}
+
+std::optional<std::string> TableController::ApplyGameSettings(const TableSettings&) { return std::nullopt; }
+
+TablePlayer* TableController::FindPlayer(const std::string& userId) const {
+  const auto found = players.find(userId);
+  return found == players.end() ? nullptr : found->second.get();
+}
+
+// Set-up.
+
+std::optional<std::string> TableController::ConfigureServer(const TableSettings& settings, TablesManager& manager) {
+  if (interesetMatch == nullptr) return "the table object has no MatchInterest";
+  tableId_ = settings.id;
+  tablesManager = &manager;
+  timeToStartMatch = settings.timeToStartMatch;
+  timeToJoin = settings.timeToJoin;
+  turnTime = settings.turnTime;
+  maxInactiveTime = settings.maxInactiveTime;
+  tableName = std::optional<std::string>(settings.name);
+  minPlayers = settings.minPlayers;
+  maxPlayers = settings.maxPlayers;
+  maxTotalPlayers = settings.maxTotalPlayers;
+  terminationTime = settings.terminationTime;
+  startTime = -1.0;
+  tableUsers.assign(static_cast<std::size_t>(settings.maxPlayers), std::string());
+  interesetMatch->SetMatchId(settings.id);
+  return ApplyGameSettings(settings);
+}
+
+void TableController::SubscribeToManager() {
+  if (!tablesManager) return;
+  UnsubscribeFromManager();
+  disconnectSubscription_ = tablesManager->OnUserDisconnected.Add([this](net::ClientConnection& conn) { OnServerDisconnect(conn); });
+  manualDisconnectSubscription_ =
+      tablesManager->OnUserManualDisconnected.Add([this](net::ClientConnection& conn) { OnUserManualDisconnected(conn); });
+}
+
+void TableController::UnsubscribeFromManager() {
+  if (tablesManager) {
+    if (disconnectSubscription_ != 0) tablesManager->OnUserDisconnected.Remove(disconnectSubscription_);
+    if (manualDisconnectSubscription_ != 0) tablesManager->OnUserManualDisconnected.Remove(manualDisconnectSubscription_);
+  }
+  disconnectSubscription_ = 0;
+  manualDisconnectSubscription_ = 0;
+}
+
+// Admission.
+
+bool TableController::HasUser(const std::string& userId) const { return players.contains(userId); }
+
+void TableController::AddUser(net::ClientConnection& conn) {
+  if (!net::CallGuards::ServerActive("System.Void TableController::AddUser(ClientConnection)")) return;
+  const AuthenticationData* authData = conn.AuthenticationDataAs<AuthenticationData>();
+  if (authData == nullptr || authData->userId.empty()) {
+    tablesManager->DisconnectUserServer(&conn, DisconnectReason::InvalidCredentials);
+    return;
+  }
+  const std::string userId = authData->userId;
+  // A user whose object was destroyed behind the table's back starts over.
+  if (HasUser(userId) && FindPlayer(userId) == nullptr) RemoveAndDisconnectUserServer(userId, DisconnectReason::Silent);
+
+  if (TotalPlayersCount() >= maxTotalPlayers && !HasUser(userId)) {
+    tablesManager->DisconnectUserServer(&conn, DisconnectReason::TableIsFull);
+    return;
+  }
+  const bool known = HasUser(userId);
+  if (!AddUserValidate(conn, *authData)) {
+    if (known) {
+      const bool connOwnsPlayer = FindPlayer(userId)->ownerConnection() == &conn;
+      RemoveAndDisconnectUserServer(userId, DisconnectReason::TableRequirementsNotSatisfied);
+      // The new connection is told too; otherwise it would wait without an object.
+      if (!connOwnsPlayer) tablesManager->DisconnectUserServer(&conn, DisconnectReason::TableRequirementsNotSatisfied);
+    } else {
+      tablesManager->DisconnectUserServer(&conn, DisconnectReason::TableRequirementsNotSatisfied);
+    }
+    return;
+  }
+
+  if (known) {
+    TablePlayer& player = *FindPlayer(userId);
+    if (player.isConnectionActive && player.ownerConnection() != nullptr) {
+      Logger::LogWarning("User " + userId + " is already active in table " + LogId() + ". Disconnecting old connection");
+      tablesManager->DisconnectUserServer(player.ownerConnection(), DisconnectReason::DublicateUser);
+      tablesManager->DisconnectUserServer(&conn, DisconnectReason::DublicateUser);
+      return;
+    }
+    const bool wasActive = player.isConnectionActive;
+    player.isOffGame = false;
+    player.isConnectionActive = true;
+    if (IsTableUser(userId)) {
+      ReconnectTableUserPlayer(userId);
+      if (!wasActive && !isPlaying) CheckStartConditions();
+    }
+    net::NetworkServer::Active()->GivePlayerObject(conn, player.gameObject());
+    Logger::LogInfo("User " + userId + " re-added to table " + LogId());
+  } else {
+    TablePlayer* player = CreatePlayerForConnection(conn, *authData);
+    if (player == nullptr) {
+      Logger::LogError("Table " + LogId() + " could not create a player for user " + userId);
+      tablesManager->DisconnectUserServer(&conn, DisconnectReason::InternalError);
+      return;
+    }
+    players[userId] = player;
+    usersList.push_back(userId);
+    usersListPlayers_.emplace_back(player);
+    Logger::LogInfo("User " + userId + " added to table " + LogId());
+  }
+  SetUserActiveGame(userId, false);
+  UpdateOnlineTime(userId);
+}
+
+TablePlayer* TableController::CreatePlayerForConnection(net::ClientConnection& conn, const AuthenticationData& authData) {
+  TablePlayer* player = CreateTableUserPlayer(authData);
+  if (player == nullptr) return nullptr;
+  net::NetworkObject* identity = IdentityOf(*player);
+  if (identity == nullptr) {
+    engine::Destroy(player->gameObject());
+    return nullptr;
+  }
+  player->tableController = this;
+  player->canJoinTableInThisSession = true;
+  player->userId = authData.userId;
+  player->isOffGame = false;
+  player->isConnectionActive = true;
+  player->isFullyDisconnected = false;
+  if (player->interesetMatch == nullptr) player->interesetMatch = player->GetComponent<net::MatchInterest>();
+  if (player->interesetMatch != nullptr) player->interesetMatch->SetMatchId(tableId_);
+  player->nickname = std::optional<std::string>(authData.nickname);
+  player->avatarIndex = authData.avatarIndex;
+  player->totalBalance = authData.initialBalance;
+  player->isChatBlocked = authData.isChatBlocked;
+  identity->SetVisibility(net::Visibility::ForceHidden);
+  net::NetworkServer::Active()->GivePlayerObject(conn, player->gameObject());
+  return player;
+}
+
+// Seats.
+
+void TableController::PlayerWantsToJoinTable(TablePlayer& player, std::int16_t position) {
+  if (!net::CallGuards::ServerActive("System.Void TableController::PlayerWantsToJoinTable(TablePlayer,System.Int16)")) return;
+  if (!player.canJoinTableInThisSession || !player.isAllowedToParticipate || player.isInTable || position < 0) return;
+  const auto seat = static_cast<std::size_t>(position);
+  if (seat >= tableUsers.size() || !tableUsers[seat].empty()) return;
+  if (std::find(tableUsers.begin(), tableUsers.end(), player.userId) != tableUsers.end()) {
+    Logger::LogError("User " + player.userId + " is already in tableUsers of " + LogId() +
+                     ", but has isInTable set to false. This should never happen.");
+    return;
+  }
+  if (!CheckAllowanceForFurtherParticipating(player)) {
+    player.canJoinTableInThisSession = false;
+    return;
+  }
+  const int joins = player.sessionJoinCounter++;
+  if (joins >= tablesManager->MaxSessionJoinCount()) {
+    player.canJoinTableInThisSession = false;
+    return;
+  }
+  // A new seat starts a new stake: whatever reached him since his money went back goes back too.
+  ReturnStrayChips(player);
+  player.tableMoneyReturned = false;
+
+  tableUsers[seat] = player.userId;
+  ++tableUsersCount;
+  player.isInTable = true;
+  player.tablePosition = position;
+  player.wasApproved = false;
+  player.isApproved = false;
+  player.timeSinceApproveWait = Now();
+  player.isInReserve = true;
+  if (net::NetworkObject* identity = IdentityOf(player)) identity->SetVisibility(net::Visibility::Default);
+  if (!isPlaying) CheckStartConditions();
+}
+
+bool TableController::CheckAllowanceForFurtherParticipating(TablePlayer& player) {
+  if (!player.isAllowedToParticipate) return false;
+  if (IsPlayerAllowedToParticipateFurther(player)) return true;
+  player.isAllowedToParticipate = false;
+  if (player.isInTable) RemoveFromTable(player);
+  return false;
+}
+
+void TableController::ApproveJoinServer(TablePlayer& player) {
+  if (!net::CallGuards::ServerActive("System.Void TableController::ApproveJoinServer(TablePlayer)")) return;
+  player.isApproved = true;
+  player.wasApproved = true;
+  if (isPlaying) return;
+  if (player.isInReserve) player.isInReserve = false;
+  CheckStartConditions();
+}
+
+void TableController::ReApproveServer(TablePlayer& player) {
+  if (!net::CallGuards::ServerActive("System.Void TableController::ReApproveServer(TablePlayer)")) return;
+  if (!player.isInTable || !player.isApproved || !player.wasApproved) return;
+  player.isApproved = false;
+  player.timeSinceApproveWait = Now();
+  if (!isPlaying) CheckStartConditions();
+}
+
+void TableController::LeaveTableServer(TablePlayer& player) {
+  if (!net::CallGuards::ServerActive("System.Void TableController::LeaveTableServer(TablePlayer)")) return;
+  player.isApproving = false;
+  if (!isPlaying || player.isInReserve) {
+    RemoveFromTable(player);
+    return;
+  }
+  AddOnce(leftSessionPlayers, player);
+  RemoveFromTableKeepPosition(player);
+  player.hasLeftSession = true;
+}
+
+void TableController::RemoveFromTableKeepPosition(TablePlayer& player) {
+  if (player.hasLeftSession) return;
+  Logger::LogInfo("Removing player " + player.userId + " from table " + LogId());
+  const int index = IndexOfTableUser(player.userId);
+  if (index == -1) return;
+  player.wasApproved = false;
+  --tableUsersCount;
+  tableUsers[static_cast<std::size_t>(index)].clear();
+  DeleteTableUserPlayer(player);
+  ReturnAllUserBalance(player);
+  if (!isPlaying) CheckStartConditions();
+}
+
+void TableController::RemoveFromTable(TablePlayer& player) {
+  RemoveFromTableKeepPosition(player);
+  player.isInTable = false;
+  if (!isPlaying) CheckStartConditions();
+  ChangePlayerVisibilityToHidden(player);
+}
+
+bool TableController::IsTableUser(const std::string& userId) const {
+  const TablePlayer* player = FindPlayer(userId);
+  return player != nullptr && player->isInTable;
+}
+
+int TableController::IndexOfTableUser(const std::string& userId) const {
+  const TablePlayer* player = FindPlayer(userId);
+  if (player == nullptr || !player->isInTable) return -1;
+  const int position = player->tablePosition;
+  if (position < 0 || static_cast<std::size_t>(position) >= tableUsers.size() || tableUsers[static_cast<std::size_t>(position)] != userId) {
+    return -1;
+  }
+  return position;
+}
+
+void TableController::ChangePlayerVisibilityToHidden(TablePlayer& player) {
+  if (net::NetworkObject* identity = IdentityOf(player)) identity->SetVisibility(net::Visibility::ForceHidden);
+}
+
+// Off-game, connections, removal.
+
+void TableController::SetOffGameDisconnectTimeServer(TablePlayer& tablePlayer) {
+  if (!net::CallGuards::ServerActive("System.Void TableController::SetOffGameDisconnectTimeServer(TablePlayer)")) return;
+  if (tablePlayer.isOffGame) return;
+  tablePlayer.timeSinceDisconnectRequirement = Now();
+  tablePlayer.isOffGame = true;
+  if (tablePlayer.isInTable && !isPlaying) CheckStartConditions();
+}
+
+void TableController::ReturnToGameServer(TablePlayer& tablePlayer) {
+  if (!net::CallGuards::ServerActive("System.Void TableController::ReturnToGameServer(TablePlayer)")) return;
+  if (!tablePlayer.isConnectionActive) return;
+  tablePlayer.isOffGame = false;
+  if (tablePlayer.isInTable && !isPlaying) CheckStartConditions();
+}
+
+void TableController::OnServerDisconnect(net::ClientConnection& conn) {
+  if (tablesManager && tablesManager->UserBeingRemoved() == &conn) return;
+  const AuthenticationData* authData = conn.AuthenticationDataAs<AuthenticationData>();
+  if (authData == nullptr || authData->userId.empty()) return;
+  TablePlayer* player = FindPlayer(authData->userId);
+  // Only the connection that holds this table's player object speaks for the user here.
+  if (player == nullptr || player->ownerConnection() != &conn) return;
+  const std::string userId = authData->userId;
+  Logger::LogInfo("User " + userId + " disconnected from table " + LogId());
+  if (!player->isAllowedToParticipate) {
+    RemoveAndDisconnectUserServer(userId, DisconnectReason::Silent);
+    return;
+  }
+  net::NetworkServer::Active()->TakePlayerObject(conn);
+  if (player->isInTable && !player->isApproved) RemoveFromTable(*player);
+  if (!player->isConnectionActive) return;
+  SetOffGameDisconnectTimeServer(*player);
+  player->isConnectionActive = false;
+  if (player->isInTable && !isPlaying) CheckStartConditions();
+}
+
+void TableController::OnUserManualDisconnected(net::ClientConnection& conn) {
+  const AuthenticationData* authData = conn.AuthenticationDataAs<AuthenticationData>();
+  if (authData == nullptr || authData->userId.empty()) return;
+  const TablePlayer* player = FindPlayer(authData->userId);
+  if (player == nullptr || player->ownerConnection() != &conn) return;
+  RemoveAndDisconnectUserServer(authData->userId, DisconnectReason::ManualDisconnect);
+}
+
+void TableController::RemoveAndDisconnectUserServer(const std::string& id, DisconnectReason reason) {
+  if (!net::CallGuards::ServerActive("System.Void TableController::RemoveAndDisconnectUserServer(System.String,DisconnectReason)")) return;
+  if (!HasUser(id)) return;
+  const std::string userId = id;  // `id` may live in the lists changed below
+  if (TablePlayer* player = FindPlayer(userId)) {
+    net::ClientConnection* conn = player->ownerConnection();
+    tablesManager->DisconnectUserServer(conn, reason);
+    RemoveFromTableKeepPosition(*player);
+    // Chips that reached him after an earlier return (he left his seat during the game).
+    ReturnStrayChips(*player);
+    player->isConnectionActive = false;
+    player->isFullyDisconnected = true;
+    if (player->isInTable && isPlaying) {
+      if (conn != nullptr) net::NetworkServer::Active()->TakePlayerObject(*conn);
+      AddOnce(disconnectedInTablePlayers, *player);
+    } else {
+      DestroyPlayerObject(*player);
+    }
+  }
+  players.erase(userId);
+  if (const auto listed = std::find(usersList.begin(), usersList.end(), userId); listed != usersList.end()) {
+    usersListPlayers_.erase(usersListPlayers_.begin() + (listed - usersList.begin()));
+    usersList.erase(listed);
+  }
+  SetUserActiveGame(userId, true);
+  Logger::LogInfo("User " + userId + " removed from table " + LogId());
+  // He no longer counts as ready: a countdown that needed him is cancelled.
+  CheckStartConditions();
+}
+
+void TableController::DestroyPlayerObject(TablePlayer& player) {
+  ReturnStrayChips(player);
+  engine::Destroy(player.gameObject());
+}
+
+// Tick, start, playing state, termination.
+
+void TableController::UpdateTickTable() {
+  if (!net::CallGuards::ServerActive("System.Void TableController::UpdateTickTable()")) return;
+  if (isTerminating_) return;
+  const double now = Now();
+  const bool onlineDue = tablesManager && now - lastOnlineUpdateTime > tablesManager->TimeBetweenOnlineUpdates();
+  if (onlineDue) lastOnlineUpdateTime = now;
+
+  // The list may shrink while it is walked: a removed user steps the index back.
+  for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(usersList.size()); ++i) {
+    const auto index = static_cast<std::size_t>(i);
+    const std::string& userId = usersList[index];
+    if (onlineDue) UpdateOnlineTime(userId);
+    TablePlayer* player = usersListPlayers_[index].get();
+    if (player == nullptr) {
+      RemoveAndDisconnectUserServer(userId, DisconnectReason::Silent);
+      --i;
+      continue;
+    }
+    ReturnStrayChips(*player);
+    if (player->isInTable && !player->isApproved && now - player->timeSinceApproveWait > timeToJoin) {
+      if (player->wasApproved) {
+        AutoReApproveServer(*player);
+      } else {
+        RemoveFromTable(*player);
+      }
+    }
+    if (player->isOffGame && now - player->timeSinceDisconnectRequirement > maxInactiveTime) {
+      RemoveAndDisconnectUserServer(player->userId, DisconnectReason::Inactivity);
+      --i;
+    }
+  }
+
+  if (!shouldTerminate_ && terminationTime.value() < engine::Time::UtcNow()) shouldTerminate_ = true;
+  if (isPlaying) return;
+  if (shouldTerminate_) {
+    TerminateServer();
+    return;
+  }
+  if (startTime > 0 && startTime < now) SetIsPlaying(true);
+}
+
+void TableController::CheckStartConditions() {
+  if (isPlaying || isTerminating_) return;
+  int ready = 0;
+  for (const auto& [userId, ref] : players) {
+    const TablePlayer* player = ref.get();
+    if (player != nullptr && player->isInTable && player->isApproved && !player->isOffGame && player->isConnectionActive) ++ready;
+  }
+  if (ready < minPlayers) {
+    startTime = -1.0;
+  } else if (startTime < 0) {
+    startTime = Now() + timeToStartMatch;
+  }
+}
+
+void TableController::SetIsPlaying(bool value) {
+  if (!net::CallGuards::ServerActive("System.Void TableController::SetIsPlaying(System.Boolean)")) return;
+  const std::vector<std::string> users = usersList;
+  if (value) {
+    for (const std::string& userId : users) {
+      TablePlayer* player = FindPlayer(userId);
+      if (player != nullptr && !player->isApproved && player->wasApproved && ShouldAutoReapprovePlayerOnStart(*player)) {
+        AutoReApproveServer(*player);
+      }
+    }
+    startTime = -1.0;
+    isPlaying = true;
+    return;
+  }
+
+  isPlaying = false;
+  if (shouldTerminate_) TerminateServer();
+  const double now = Now();
+  for (const std::string& userId : users) {
+    TablePlayer* player = FindPlayer(userId);
+    if (player == nullptr) continue;
+    player->isTurnTime = false;
+    player->canJoinTableInThisSession = true;
+    if (player->balanceToAdd >= 1) {
+      const std::int64_t moved = std::min<std::int64_t>(player->balanceToAdd, kMaxInt - player->balance);
+      player->balance = ClampToInt(player->balance + moved);
+      player->balanceToAdd = ClampToInt(player->balanceToAdd - moved);
+    }
+    if (player->isInTable && !player->hasLeftSession && ShouldReapprovePlayer(*player)) {
+      player->isApproved = false;
+      if (CheckAllowanceForFurtherParticipating(*player)) player->timeSinceApproveWait = now;
+    }
+    if (player->hasLeftSession) {
+      player->hasLeftSession = false;
+      player->isInTable = false;
+    }
+  }
+  UpdateTablePlayers();
+  CheckStartConditions();
+  for (const engine::Ref<TablePlayer>& left : leftSessionPlayers) {
+    if (left && !left->isInTable) ChangePlayerVisibilityToHidden(*left);
+  }
+  leftSessionPlayers.clear();
+}
+
+void TableController::UpdateTablePlayers() {
+  const std::vector<engine::Ref<TablePlayer>> parked = std::move(disconnectedInTablePlayers);
+  disconnectedInTablePlayers.clear();
+  for (const engine::Ref<TablePlayer>& player : parked) {
+    if (player) DestroyPlayerObject(*player);
+  }
+  if (isTerminating_ || shouldTerminate_) return;
+  for (const std::string& userId : usersList) {
+    TablePlayer* player = FindPlayer(userId);
+    if (player != nullptr && player->isInTable && player->isInReserve && player->isApproved) player->isInReserve = false;
+  }
+}
+
+void TableController::TerminateServer() {
+  if (!net::CallGuards::ServerActive("System.Void TableController::TerminateServer()")) return;
+  if (isTerminating_) return;
+  Logger::LogInfo("Terminating table " + LogId());
+  isTerminating_ = true;
+  StartRoutine(TerminationRoutine());
+}
+
+engine::Routine TableController::TerminationRoutine() {
+  if (isPlaying) SetIsPlaying(false);
+  co_await engine::NextFrame{};
+  StopAndReturnAllBalances();
+  while (!usersList.empty()) RemoveAndDisconnectUserServer(usersList.front(), DisconnectReason::TableTerminated);
+  players.clear();
+  usersListPlayers_.clear();
+  co_await engine::NextFrame{};
+  co_await engine::NextFrame{};
+  if (tablesManager) tablesManager->TableTerminatedServer(*this);
+}
+
+void TableController::StopAndReturnAllBalances() {
+  if (isPlaying) SetIsPlaying(false);
+  const std::vector<std::string> users = usersList;
+  for (const std::string& userId : users) {
+    if (TablePlayer* player = FindPlayer(userId)) ReturnAllUserBalance(*player);
+  }
+}
+
+// Write points.
+
+TableBackendWrites* TableController::BackendWrites(const char* purpose) const {
+  TableBackendWrites* writes = tablesManager ? tablesManager->backendWrites() : nullptr;
+  if (writes == nullptr) Logger::LogError("Table " + LogId() + " has no backend for " + purpose);
+  return writes;
+}
+
+void TableController::UpdateOnlineTime(const std::string& userId) {
+  if (!net::CallGuards::ServerActive("System.Void TableController::UpdateOnlineTime(System.String)")) return;
+  if (TableBackendWrites* writes = BackendWrites("online time")) writes->UpdateOnlineTime(userId, engine::Time::UtcNow());
+}
+
+void TableController::SetUserActiveGame(const std::string& userId, bool reset) {
+  if (!net::CallGuards::ServerActive("System.Void TableController::SetUserActiveGame(System.String,System.Boolean)")) return;
+  if (TableBackendWrites* writes = BackendWrites("the active game")) {
+    writes->SetActiveGame(userId, reset ? std::nullopt : std::optional<net::Guid>(tableId_));
+  }
+}
+
+void TableController::ReturnAllUserBalance(TablePlayer& player) {
+  if (!net::CallGuards::ServerActive("System.Void TableController::ReturnAllUserBalance(TablePlayer)")) return;
+  const std::int64_t amount = std::int64_t{player.balance} + player.balanceToAdd;
+  player.tableMoneyReturned = true;
+  if (amount <= 0) {
+    if (amount < 0) Logger::LogError("User " + player.userId + " has a negative table balance at table " + LogId());
+    return;
+  }
+  player.balance = 0;
+  player.balanceToAdd = 0;
+  ReturnUserBalance(amount, player.userId, &player);
+}
+
+void TableController::ReturnStrayChips(TablePlayer& player) {
+  if (player.tableMoneyReturned && (player.balance != 0 || player.balanceToAdd != 0)) ReturnAllUserBalance(player);
+}
+
+void TableController::ReturnUserBalance(TablePlayer& player, int amount) {
+  if (!net::CallGuards::ServerActive("System.Void TableController::ReturnUserBalance(TablePlayer,System.Int32)")) return;
+  ReturnUserBalance(amount, player.userId, &player);
+}
+
+void TableController::ReturnUserBalance(const std::string& playerId, int amount) {
+  if (!net::CallGuards::ServerActive("System.Void TableController::ReturnUserBalance(System.String,System.Int32)")) return;
+  ReturnUserBalance(amount, playerId, FindPlayer(playerId));
+}
+
+void TableController::ReturnUserBalance(std::int64_t amount, const std::string& playerId, TablePlayer* player) {
+  if (amount <= 0) {
+    if (amount < 0) Logger::LogError("A negative amount cannot be returned to user " + playerId);
+    return;
+  }
+  if (playerId.empty()) {
+    Logger::LogError("Table " + LogId() + " cannot return " + std::to_string(amount) + " to a user without id");
+    return;
+  }
+  if (TableBackendWrites* writes = BackendWrites("balance returns")) writes->ReturnBalance(playerId, amount);
+  if (player != nullptr) player->totalBalance = ClampToInt(std::int64_t{player->totalBalance} + amount);
+}
+
+void TableController::AlignUserBalance(TablePlayer& player, int maxValue) {
+  if (!net::CallGuards::ServerActive("System.Void TableController::AlignUserBalance(TablePlayer,System.Int32)")) return;
+  const int cap = std::max(0, maxValue);
+  if (player.balance <= cap) return;
+  const std::int64_t excess = std::int64_t{player.balance} - cap;
+  player.balance = cap;
+  ReturnUserBalance(excess, player.userId, &player);
+}
+
+bool TableController::TakeUserBalance(TablePlayer& player, int amount) {
+  if (!net::CallGuards::ServerActive("System.Void TableController::TakeUserBalance(TablePlayer,System.Int32)")) return false;
+  if (amount < 1 || amount > player.totalBalance || player.tableMoneyReturned || player.userId.empty()) return false;
+  if (std::int64_t{player.balance} + player.balanceToAdd + amount > kMaxInt) return false;
+  TableBackendWrites* writes = BackendWrites("buy-ins");
+  if (writes == nullptr) return false;
+  writes->TakeBalance(player.userId, amount);
+  player.totalBalance = player.totalBalance - amount;
+  if (isPlaying) {
+    player.balanceToAdd = player.balanceToAdd + amount;
+  } else {
+    player.balance = player.balance + amount;
+  }
+  return true;
+}
+
+void TableController::ClearMatchHistory() { matchHistory_.clear(); }
+
+void TableController::AddHistoryEntry(int playerIndex, MatchActionEnum action, int value) {
+  MatchHistoryEntry entry;
+  entry.userIndex = playerIndex >= 0 && playerIndex <= 255 ? static_cast<std::uint8_t>(playerIndex) : HISTORY_MISSING_PLAYER_ID;
+  entry.action = action;
+  entry.value = value;
+  matchHistory_.push_back(entry);
+}
+
+void TableController::BuildAndSendMatchHistory(const std::vector<std::string>& usersIds) {
+  if (!net::CallGuards::ServerActive("System.Void TableController::BuildAndSendMatchHistory(System.String[])")) return;
+  TableBackendWrites* writes = BackendWrites("match history");
+  if (writes == nullptr) return;
+  MatchHistory match;
+  match.id = net::Guid::NewGuid().ToString();
+  match.tableId = tableId_.ToString();
+  match.gameMode = GameMode();
+  match.startTime = matchStartTime;
+  match.endTime = engine::Time::UtcNow();
+  match.history = matchHistory_;
+  match.players = usersIds;
+  writes->SendMatchHistory(match);
+}
+
+void TableController::IncrementCommissionBalance(int value) {
+  if (value <= 0) return;
+  if (TableBackendWrites* writes = BackendWrites("commission totals")) writes->IncrementCommissionBalance(tableId_, value);
+}
+
+void TableController::IncrementPlayerAllTimeCommission(const std::string& userId, int value) {
+  if (value <= 0) return;
+  if (TableBackendWrites* writes = BackendWrites("commission totals")) writes->IncrementPlayerAllTimeCommission(userId, value);
+}
+
+void TableController::IncrementPlayerGamesCount(const std::string& userId, bool hasWon) {
+  if (TableBackendWrites* writes = BackendWrites("games counters")) writes->IncrementPlayerGamesCount(userId, hasWon);
+}

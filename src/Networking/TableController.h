@@ -1,0 +1,240 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Core/AuthenticationData.h"
+#include "Core/DisconnectReason.h"
+#include "Core/MatchActionEnum.h"
+#include "Core/TableGameMode.h"
+#include "FirebaseClient/FirebaseObjects.h"
+#include "Networking/TablePlayer.h"
+#include "Networking/TableSettings.h"
+#include "engine/Event.h"
+#include "engine/Ref.h"
+#include "engine/Routine.h"
+#include "net/Guid.h"
+#include "net/MatchInterest.h"
+#include "net/NetworkedComponent.h"
+#include "net/OleDate.h"
+#include "net/SyncField.h"
+
+class ChatManager;
+class TableBackendWrites;
+class TablesManager;
+
+namespace net {
+class ClientConnection;
+}
+
+// The game-independent networked table: one object per table, made by the table server
+// (TablesManager::CreateTable) and replicated to every client of the table.
+//
+// Server: it holds the users at the table (seated players and watchers) and their player
+// objects, the seats, approval, the start countdown, off-game and inactivity handling, removal
+// and termination; TablesManager ticks it every frame. The game derives from it and fills the
+// pure virtual operations; where it overrides a non-pure one (UpdateTickTable, SetIsPlaying,
+// CheckStartConditions, SetClientInstanceWithNotify, IsPlayingHook) its override runs this
+// class's body first.
+//
+// Money: a user's table money is his player's `balance` plus `balanceToAdd`. It enters from
+// his account only through TakeUserBalance and leaves only through the return operations, and
+// each chip goes back exactly once: a return zeroes what it returned, the player is marked
+// `tableMoneyReturned`, and chips that still reach a returned player (a bet remainder, the
+// refund of a stopped game) are swept back at the next tick, before his object is destroyed
+// and when he takes a seat again. Chips of a user whose object is gone are returned by user id
+// (ReturnUserBalance(userId, amount)).
+//
+// Client: it carries the table's configuration and playing state in synchronized fields and
+// announces itself through the late-subscriber event OnClientInstanceSet.
+class TableController : public net::NetworkedComponent {
+ public:
+  static constexpr std::uint8_t HISTORY_MISSING_PLAYER_ID = 255;
+  static constexpr std::uint8_t HISTORY_UNSPECIFIED_PLAYER_ID = 254;
+
+  // Client: handlers waiting for ClientInstance. A handler added while ClientInstance is
+  // present runs at once and is not kept (Add returns 0); otherwise it runs once, when the next
+  // table object starts on this client.
+  class OnClientInstanceSet {
+   public:
+    static engine::EventToken Add(std::function<void()> handler);
+    static bool Remove(engine::EventToken token);
+  };
+
+  TableController();
+  ~TableController() override;
+
+  // Client: this client's table; absent before it started and once it is destroyed.
+  static TableController* ClientInstance() { return clientInstance_.get(); }
+
+  const net::Guid& TableID() const { return tableId_; }
+  bool IsTerminating() const { return isTerminating_; }
+  bool ShouldTerminate() const { return shouldTerminate_; }
+  void SetShouldTerminate(bool value) { shouldTerminate_ = value; }
+  // The chat component of the table object; absent until the chat exists.
+  ::ChatManager* ChatManager() const { return chatManager_.get(); }
+
+  int TimeToJoin() const { return timeToJoin; }
+  double TurnTime() const { return turnTime; }
+  double MaxInactiveTime() const { return maxInactiveTime; }
+  const std::optional<std::string>& TableName() const { return tableName.value(); }
+  int MinPlayers() const { return minPlayers; }
+  int MaxPlayers() const { return maxPlayers; }
+  int MaxTotalPlayers() const { return maxTotalPlayers; }
+  net::OleDate::DateTime TerminationTime() const { return terminationTime; }
+  bool IsPlaying() const { return isPlaying; }
+  double StartTime() const { return startTime; }
+  float TimeToStartMatch() const { return timeToStartMatch; }
+  // Seated and watching users.
+  int TotalPlayersCount() const { return static_cast<int>(players.size()); }
+  // Occupied seats.
+  int TablePlayersCount() const { return tableUsersCount; }
+  // Every user at the table, in order of first admission.
+  const std::vector<std::string>& UsersList() const { return usersList; }
+  // Seat i: the seated user's id, empty when free.
+  const std::vector<std::string>& TableUsers() const { return tableUsers; }
+  // The live player object of a user at the table, nullptr otherwise.
+  TablePlayer* FindPlayer(const std::string& userId) const;
+
+  virtual TableGameMode GameMode() const = 0;
+
+  // Server, once per frame (TablesManager).
+  virtual void UpdateTickTable();
+  // Approves a seated, earlier approved player again without asking him.
+  virtual void AutoReApproveServer(TablePlayer& player) = 0;
+  // Ends a running game and returns every player's table money.
+  virtual void StopAndReturnAllBalances();
+
+  // Server: admission of a ready connection that authenticated for this table.
+  void AddUser(net::ClientConnection& conn);
+  bool HasUser(const std::string& userId) const;
+  void PlayerWantsToJoinTable(TablePlayer& player, std::int16_t position);
+  void ApproveJoinServer(TablePlayer& player);
+  void LeaveTableServer(TablePlayer& player);
+  void ReturnToGameServer(TablePlayer& player);
+
+ protected:
+  void Awake() override;
+  void OnDestroy() override;
+  // Unsubscribes from the manager's disconnect events.
+  void OnStopServer() override;
+  // Calls SetClientInstanceWithNotify.
+  void OnStartClient() override;
+
+  virtual void IsPlayingHook(bool oldValue, bool newValue);
+  virtual void SetClientInstanceWithNotify();
+  // The game's admission test.
+  virtual bool AddUserValidate(net::ClientConnection& conn, const AuthenticationData& authData) = 0;
+  virtual void SetIsPlaying(bool value);
+  virtual void CheckStartConditions();
+  // Creates the game's player object for a new user (from the game's player template, with
+  // `isAllowedToParticipate` set by the game's rule); the framework completes and spawns it.
+  virtual TablePlayer* CreateTableUserPlayer(const AuthenticationData& authData) = 0;
+  virtual void ReconnectTableUserPlayer(const std::string& userId) = 0;
+  // The player's seat was freed (his money is returned right after).
+  virtual void DeleteTableUserPlayer(TablePlayer& player) = 0;
+  virtual bool IsPlayerAllowedToParticipateFurther(TablePlayer& player) = 0;
+  virtual bool ShouldReapprovePlayer(TablePlayer& player) = 0;
+  virtual bool ShouldAutoReapprovePlayerOnStart(TablePlayer& player) = 0;
+  // Set-up: takes the game's part of the settings; an error text refuses the table.
+  virtual std::optional<std::string> ApplyGameSettings(const TableSettings& settings);
+
+  bool CheckAllowanceForFurtherParticipating(TablePlayer& player);
+  void ReApproveServer(TablePlayer& player);
+  void SetOffGameDisconnectTimeServer(TablePlayer& tablePlayer);
+  void RemoveAndDisconnectUserServer(const std::string& id, DisconnectReason reason);
+  void OnServerDisconnect(net::ClientConnection& conn);
+  void OnUserManualDisconnected(net::ClientConnection& conn);
+  void UpdateTablePlayers();
+  void TerminateServer();
+  void SetIsTerminating(bool value) { isTerminating_ = value; }
+
+  // Money write points. `amount` chips held outside any `balance` (a refund of bets, say) go to
+  // the user's account; with a live player his `totalBalance` grows by them.
+  void ReturnUserBalance(TablePlayer& player, int amount);
+  void ReturnUserBalance(const std::string& playerId, int amount);
+  // Caps the player's table balance at maxValue; the excess goes back to his account.
+  void AlignUserBalance(TablePlayer& player, int maxValue);
+  // A buy-in: moves `amount` (at least 1, at most his account total) from the account to his
+  // table money, into `balanceToAdd` while a game runs and into `balance` otherwise. False, and
+  // nothing moves, when the amount is out of bounds or his table money would pass 2^31 - 1.
+  bool TakeUserBalance(TablePlayer& player, int amount);
+
+  // Match history of the running game.
+  void ClearMatchHistory();
+  void AddHistoryEntry(int playerIndex, MatchActionEnum action, int value);
+  void BuildAndSendMatchHistory(const std::vector<std::string>& usersIds);
+  const std::vector<MatchHistoryEntry>& MatchHistoryEntries() const { return matchHistory_; }
+  void IncrementCommissionBalance(int value);
+  void IncrementPlayerAllTimeCommission(const std::string& userId, int value);
+  void IncrementPlayerGamesCount(const std::string& userId, bool hasWon);
+
+  // Synchronized fields, bits 0-9.
+  net::SyncField<int> timeToJoin;
+  net::SyncField<double> turnTime;
+  net::SyncField<double> maxInactiveTime;
+  net::SyncField<std::optional<std::string>> tableName;
+  net::SyncField<int> minPlayers;
+  net::SyncField<int> maxPlayers;
+  net::SyncField<int> maxTotalPlayers;
+  net::SyncField<net::OleDate::DateTime> terminationTime;
+  net::SyncField<bool> isPlaying{false, &TableController::IsPlayingHook};
+  net::SyncField<double> startTime;
+
+  // Server state.
+  net::MatchInterest* interesetMatch = nullptr;
+  float timeToStartMatch = 0;
+  std::vector<std::string> tableUsers;
+  int tableUsersCount = 0;
+  std::vector<std::string> usersList;
+  std::unordered_map<std::string, engine::Ref<TablePlayer>> players;
+  std::vector<engine::Ref<TablePlayer>> disconnectedInTablePlayers;
+  std::vector<engine::Ref<TablePlayer>> leftSessionPlayers;
+  std::chrono::system_clock::time_point matchStartTime{};
+  double lastOnlineUpdateTime = 0;
+  engine::Ref<TablesManager> tablesManager;
+
+ private:
+  friend class TablesManager;
+
+  // Set-up by TablesManager::CreateTable; an error text when the settings are refused.
+  std::optional<std::string> ConfigureServer(const TableSettings& settings, TablesManager& manager);
+  void SubscribeToManager();
+  void UnsubscribeFromManager();
+
+  void UpdateOnlineTime(const std::string& userId);
+  void SetUserActiveGame(const std::string& userId, bool reset);
+  void ReturnAllUserBalance(TablePlayer& player);
+  void ReturnUserBalance(std::int64_t amount, const std::string& playerId, TablePlayer* player);
+  // Returns what a returned player still holds; the sweep of the money rule.
+  void ReturnStrayChips(TablePlayer& player);
+  TableBackendWrites* BackendWrites(const char* purpose) const;
+
+  TablePlayer* CreatePlayerForConnection(net::ClientConnection& conn, const AuthenticationData& authData);
+  void RemoveFromTable(TablePlayer& player);
+  void RemoveFromTableKeepPosition(TablePlayer& player);
+  bool IsTableUser(const std::string& userId) const;
+  int IndexOfTableUser(const std::string& userId) const;
+  void ChangePlayerVisibilityToHidden(TablePlayer& player);
+  void DestroyPlayerObject(TablePlayer& player);
+  engine::Routine TerminationRoutine();
+  std::string LogId() const { return tableId_.ToString(); }
+
+  static inline engine::Ref<TableController> clientInstance_;
+  static inline engine::OneShotEvent<> onClientInstanceSet_;
+
+  net::Guid tableId_;
+  bool isTerminating_ = false;
+  bool shouldTerminate_ = false;
+  engine::Ref<::ChatManager> chatManager_;
+  std::vector<MatchHistoryEntry> matchHistory_;
+  // The player object of each entry of usersList, at the same index (the tick walks it).
+  std::vector<engine::Ref<TablePlayer>> usersListPlayers_;
+  engine::EventToken disconnectSubscription_ = 0;
+  engine::EventToken manualDisconnectSubscription_ = 0;
+};

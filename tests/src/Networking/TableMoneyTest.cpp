@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "engine/Log.h"
+#include "support/TableTestHarness.h"
+
+namespace tabletest {
+namespace {
+
+// Every chip is either in an account, on a player's table money, or in the game's pot.
+class TableMoneyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* user : {"alice", "bob", "carol"}) harness.backend->accounts[user] = 1000;
+    alice = &harness.SeatApproved(table, TableTestHarness::User("alice"), 0);
+    bob = &harness.SeatApproved(table, TableTestHarness::User("bob"), 1);
+    harness.SeatApproved(table, TableTestHarness::User("carol"), 2);
+    ASSERT_TRUE(harness.RunUntilPlaying(table));
+    ASSERT_EQ(table.Pot(), 30);
+  }
+  std::int64_t ChipsOf(const std::string& user) const {
+    std::int64_t chips = harness.backend->accounts.at(user);
+    if (const TablePlayer* player = table.FindPlayer(user)) chips += std::int64_t{player->balance} + player->balanceToAdd;
+    return chips;
+  }
+  std::int64_t AllChips() const {
+    std::int64_t chips = table.Pot();
+    for (const char* user : {"alice", "bob", "carol"}) chips += ChipsOf(user);
+    return chips;
+  }
+  std::int64_t Returned(const std::string& user) const {
+    std::int64_t total = 0;
+    const std::string prefix = "Return " + user + " ";
+    for (const std::string& call : harness.backend->calls) {
+      if (call.starts_with(prefix)) total += std::stoll(call.substr(prefix.size()));
+    }
+    return total;
+  }
+
+  TableTestHarness harness;
+  TestTableController& table = harness.OpenTable();
+  WireClient* alice = nullptr;
+  WireClient* bob = nullptr;
+};
+
+TEST(TableMoneyTerminationTest, EveryTerminationPathReturnsEachPlayersMoneyExactlyOnce) {
+  struct Case {
+    const char* name;
+    void (*terminate)(TableTestHarness&, TestTableController&);
+  };
+  const Case cases[] = {
+      {"termination", [](TableTestHarness&, TestTableController& t) { t.TerminateServer(); }},
+      {"forced, one table", [](TableTestHarness& h, TestTableController& t) { h.tables->ForceTerminateTable(t.TableID()); }},
+      {"forced, server", [](TableTestHarness& h, TestTableController&) { h.tables->ForceTerminate(); }},
+      {"quit", [](TableTestHarness& h, TestTableController&) {
+         h.tables->OnApplicationQuitCallback();
+         h.tables->StartSoftTermination();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TableTestHarness h;
+    for (const char* user : {"alice", "bob"}) h.backend->accounts[user] = 1000;
+    TestTableController& t = h.OpenTable();
+    h.SeatApproved(t, TableTestHarness::User("alice"), 0, 300);
+    h.SeatApproved(t, TableTestHarness::User("bob"), 1, 100);
+    ASSERT_TRUE(h.RunUntilPlaying(t));
+    c.terminate(h, t);
+    h.Advance(2);
+    EXPECT_TRUE(h.tables->Tables().empty());
+    EXPECT_EQ(h.backend->accounts["alice"], 1000);
+    EXPECT_EQ(h.backend->accounts["bob"], 1000);
+    // One return of each whole table balance, none after it.
+    EXPECT_EQ(h.backend->Count("Return alice"), 1u);
+    EXPECT_EQ(h.backend->Count("Return bob"), 1u);
+  }
+}
+
+TEST_F(TableMoneyTest, ChipsThatReachAPlayerAfterHisMoneyWentBackGoBackToo) {
+  const std::int64_t before = AllChips();
+  alice->LocalPlayer()->LeaveTableCmd();
+  harness.Pump();
+  TestTablePlayer& left = *harness.Player(table, "alice");
+  EXPECT_TRUE(left.tableMoneyReturned);
+  EXPECT_EQ(harness.backend->accounts["alice"], 1000 - 10);
+
+  // The pot and a remainder land on him after his return.
+  table.FinishGame("alice");
+  table.GiveChips(left, 5);
+  EXPECT_EQ(AllChips(), before + 5);
+  harness.Frame();
+  EXPECT_EQ(left.balance.value(), 0);
+  EXPECT_EQ(harness.backend->accounts["alice"], 1000 - 10 + 30 + 5);
+  EXPECT_EQ(AllChips(), before + 5);
+
+  // A new seat starts a new stake from zero.
+  left.sessionJoinCounter = 0;
+  table.GiveChips(left, 7);
+  alice->LocalPlayer()->JoinTableCmd(0);
+  harness.Pump();
+  EXPECT_TRUE(left.isInTable);
+  EXPECT_FALSE(left.tableMoneyReturned);
+  EXPECT_EQ(left.balance.value(), 0);
+  EXPECT_EQ(harness.backend->accounts["alice"], 1000 - 10 + 30 + 5 + 7);
+}
+
+TEST_F(TableMoneyTest, APlayerRemovedDuringAGameIsRefundedByUserIdAfterHisObjectIsGone) {
+  const std::int64_t before = AllChips();
+  engine::Ref<TablePlayer> parked(table.FindPlayer("bob"));
+  table.RemoveAndDisconnectUserServer("bob", DisconnectReason::ManualDisconnect);
+  EXPECT_TRUE(parked);
+  EXPECT_EQ(harness.backend->accounts["bob"], 1000 - 10);
+  EXPECT_EQ(AllChips(), before);
+
+  table.StopGame();
+  EXPECT_FALSE(parked);
+  EXPECT_EQ(harness.backend->accounts["bob"], 1000);
+  EXPECT_EQ(Returned("bob"), 100);
+  EXPECT_EQ(AllChips(), before);
+  EXPECT_EQ(table.FindPlayer("alice")->balance.value(), 100);
+}
+
+TEST_F(TableMoneyTest, BuyInsAndAlignmentsMoveChipsOnlyWithinBounds) {
+  TestTablePlayer& player = *harness.Player(table, "alice");
+  const std::int64_t before = AllChips();
+  ASSERT_EQ(player.totalBalance.value(), 900);
+  for (int amount : {0, -5, 901}) {
+    SCOPED_TRACE(amount);
+    EXPECT_FALSE(table.TakeUserBalance(player, amount));
+  }
+  player.balance = std::numeric_limits<int>::max() - 100;
+  EXPECT_FALSE(table.TakeUserBalance(player, 101));
+  player.balance = 90;
+  EXPECT_EQ(harness.backend->Count("Take alice"), 1u);
+
+  ASSERT_TRUE(table.TakeUserBalance(player, 400));
+  EXPECT_EQ(player.balanceToAdd.value(), 400);
+  EXPECT_EQ(player.totalBalance.value(), 500);
+  table.AlignUserBalance(player, 50);
+  EXPECT_EQ(player.balance.value(), 50);
+  EXPECT_EQ(player.totalBalance.value(), 540);
+  table.ReturnToAccount(player, 0);
+  table.ReturnToAccount("alice", -3);
+  EXPECT_EQ(AllChips(), before);
+
+  table.StopGame();
+  table.RemoveAndDisconnectUserServer("alice", DisconnectReason::ManualDisconnect);
+  EXPECT_EQ(harness.backend->accounts["alice"], 1000);
+}
+
+TEST_F(TableMoneyTest, TheMatchHistoryIsOneCompleteRecord) {
+  const auto start = engine::Time::UtcNow();
+  harness.runtime.clock().SetWallClock([start] { return start + std::chrono::minutes(3); });
+  table.AddHistoryEntry(TableController::HISTORY_UNSPECIFIED_PLAYER_ID, MatchActionEnum::PokerCardsAreGiven, 0);
+  table.AddHistoryEntry(300, MatchActionEnum::PokerFall, 0);
+  table.FinishGame("carol");
+  ASSERT_EQ(harness.backend->matches.size(), 1u);
+  const MatchHistory& match = harness.backend->matches.front();
+  EXPECT_EQ(match.tableId, table.TableID().ToString());
+  EXPECT_TRUE(net::Guid::Parse(match.id).has_value());
+  EXPECT_EQ(match.gameMode, TableGameMode::Poker36);
+  EXPECT_EQ(match.players, (std::vector<std::string>{"alice", "bob", "carol"}));
+  EXPECT_EQ(match.endTime - match.startTime, std::chrono::minutes(3));
+  ASSERT_EQ(match.history.size(), 5u);
+  EXPECT_EQ(match.history[0].action, MatchActionEnum::BalanceValue);
+  EXPECT_EQ(match.history[0].value, 100);
+  EXPECT_EQ(match.history[3].userIndex, 254);
+  EXPECT_EQ(match.history[4].userIndex, 255);
+}
+
+}  // namespace
+}  // namespace tabletest
