@@ -15,7 +15,30 @@ const char* ClientOptions::HelpText() {
          "  --frames N        quit after N frames (default: run until closed)\n"
          "  --fps N           frames per second of the frame loop (default 60)\n"
          "  --version         print the application version and exit\n"
-         "  --help            show this text\n";
+         "  --help            show this text\n"
+         "\n"
+         "Scripted mode (for tests and for starting table connections by hand):\n"
+         "  --email E --password P   sign in as this user\n"
+         "  --table ID        join this table as the lobby does (its server record gives the address,\n"
+         "                    the port and the certificate to pin), through the network scene\n"
+         "  --script TEXT     commands separated by ';', run in order once the table is joined:\n"
+         "                      sit N       take seat N and wait until seated\n"
+         "                      standup     leave the seat and wait until unseated\n"
+         "                      return      come back from off-game\n"
+         "                      await W     wait until W: admitted | approved | offline\n"
+         "                      wait S      wait S seconds\n"
+         "                      pause       wait for a line on standard input\n"
+         "                      account     read the signed-in user's stored balance and active game\n"
+         "                      leave       leave the table (the leave button) and wait until offline\n"
+         "                      quit        stop at once\n"
+         "                    a game adds its own commands (its moves)\n"
+         "  --step-timeout S  seconds a step may wait before the script fails (default 20)\n"
+         "\n"
+         "  The scripted client prints one line per event on standard output:\n"
+         "    signed-in UID | server IP PORT | connecting TABLE | table-scene NAME | admitted |\n"
+         "    seated N | approved BALANCE | unseated | account BALANCE ACTIVEGAME|none |\n"
+         "    offline REASON | done | error TEXT\n"
+         "  and exits with 0 when the script ran to its end, 1 when a step failed.\n";
 }
 
 namespace {
@@ -52,14 +75,21 @@ std::optional<ClientOptions> ClientOptions::Parse(int argc, char** argv, std::st
     }
     if (arg == "--headless") {
       options.headless = true;
-    } else if (arg == "--backend" || arg == "--profile") {
+    } else if (arg == "--backend" || arg == "--profile" || arg == "--email" || arg == "--password" || arg == "--table" ||
+               arg == "--script") {
       auto value = next();
       if (!value || value->empty()) {
-        message = std::string(arg) + " needs a path";
+        message = std::string(arg) + " needs a value";
         return std::nullopt;
       }
-      (arg == "--backend" ? options.backendFile : options.profileDirectory) = std::string(*value);
-    } else if (arg == "--frames" || arg == "--fps") {
+      std::string& target = arg == "--backend"    ? options.backendFile
+                            : arg == "--profile"  ? options.profileDirectory
+                            : arg == "--email"    ? options.email
+                            : arg == "--password" ? options.password
+                            : arg == "--table"    ? options.tableId
+                                                  : options.script;
+      target = std::string(*value);
+    } else if (arg == "--frames" || arg == "--fps" || arg == "--step-timeout") {
       auto value = next();
       double number = 0;
       if (!value || !ParsePositive(*value, number)) {
@@ -68,13 +98,19 @@ std::optional<ClientOptions> ClientOptions::Parse(int argc, char** argv, std::st
       }
       if (arg == "--frames") {
         options.frames = static_cast<long>(number);
-      } else {
+      } else if (arg == "--fps") {
         options.fps = number;
+      } else {
+        options.stepTimeout = number;
       }
     } else {
       message = "unknown option " + std::string(arg) + " (see --help)";
       return std::nullopt;
     }
+  }
+  if (options.email.empty() != options.password.empty()) {
+    message = "--email and --password go together";
+    return std::nullopt;
   }
   return options;
 }

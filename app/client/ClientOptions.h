@@ -11,6 +11,15 @@ struct ClientOptions {
   long frames = 0;  // 0: run until the window closes or a signal arrives
   double fps = 60;
 
+  // Scripted mode (any of these): sign in, join the table, run the script (see HelpText).
+  std::string email;
+  std::string password;
+  std::string tableId;
+  std::string script;
+  double stepTimeout = 20;  // seconds a script step may wait
+
+  bool scripted() const { return !email.empty() || !tableId.empty() || !script.empty(); }
+
   static const char* HelpText();
   // Parses argv; on a bad option, `error` says why and nothing is returned. `exitNow` is set for
   // --help and --version, whose text is in `error` too (printed to stdout by the caller).

@@ -1,13 +1,58 @@
 #include "ClientScenes.h"
 
+#include "Core/ClientConnectionArgs.h"
 #include "GameStartup/GameStartup.h"
+#include "Networking/ClientNetworkReferencer.h"
+#include "Networking/ClientSceneLoader.h"
+#include "Networking/FirebaseAuthenticator.h"
+#include "Networking/TablesManager.h"
+#include "Networking/TablesNetworkManager.h"
+#include "engine/Ref.h"
 #include "engine/Scene.h"
+#include "net/tls/TlsClientTransport.h"
 #include "ui/Canvas.h"
 
-void ClientScenes::Register(engine::SceneManager& scenes) {
+std::unique_ptr<net::ClientTransport> ClientScenes::PinnedTlsTransport(const ClientConnectionArgs& args) {
+  net::TlsClientSettings settings;
+  settings.pinnedFingerprint = args.serverCertSha256;
+  return std::make_unique<net::TlsClientTransport>(std::move(settings));
+}
+
+void ClientScenes::BuildNetworkScene(engine::Scene& scene, const Settings& settings) {
+  engine::GameObject& root = scene.CreateRoot("NetworkManager");
+  auto& tables = root.AddComponent<TablesManager>();
+  auto& loader = root.AddComponent<ClientSceneLoader>();
+  loader.poker36SceneName = kTableScene;
+  loader.poker21SceneName = kTableScene;
+  auto& authenticator = root.AddComponent<FirebaseAuthenticator>();
+  authenticator.tablesManager = &tables;
+  authenticator.clientSceneLoader = &loader;
+  auto& manager = root.AddComponent<TablesNetworkManager>();
+  manager.role = TablesNetworkManager::Role::Client;
+  manager.clientOfflineSceneName = kOfflineScene;
+  manager.tablesManager = &tables;
+  manager.clientSceneLoader = &loader;
+  manager.authenticator = &authenticator;
+  manager.tableTransportFactory = settings.tableTransport;
+  for (const auto& [assetId, objectTemplate] : settings.games.templates()) manager.RegisterTemplate(assetId, objectTemplate);
+  loader.onSceneLoaded.Add([network = engine::Ref<TablesNetworkManager>(&manager)] {
+    if (network) network->ClientSceneLoaded();
+  });
+}
+
+void ClientScenes::Register(engine::SceneManager& scenes, Settings settings) {
+  auto shared = std::make_shared<const Settings>(std::move(settings));
   scenes.Register(kStartupScene, [](engine::Scene& scene) {
     scene.CreateRoot("GameStartup").AddComponent<GameStartup>().authSceneName = kSignInScene;
   });
   // The sign-in screen is not built yet: its scene is an empty canvas.
   scenes.Register(kSignInScene, [](engine::Scene& scene) { scene.CreateRoot("Canvas").AddComponent<ui::Canvas>(); });
+  scenes.Register(kNetworkScene, [shared](engine::Scene& scene) { BuildNetworkScene(scene, *shared); });
+  // The lobby and the disconnect popup come with their screens: for now an empty canvas.
+  scenes.Register(kOfflineScene, [](engine::Scene& scene) { scene.CreateRoot("Canvas").AddComponent<ui::Canvas>(); });
+  // The table view comes with its screens; the table scene already carries the leave path.
+  scenes.Register(kTableScene, [](engine::Scene& scene) {
+    scene.CreateRoot("Canvas").AddComponent<ui::Canvas>();
+    scene.CreateRoot("ClientNetworkReferencer").AddComponent<ClientNetworkReferencer>();
+  });
 }

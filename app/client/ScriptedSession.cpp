@@ -1,0 +1,215 @@
+#include "ScriptedSession.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "ClientScenes.h"
+#include "Core/ClientConnectionArgs.h"
+#include "Core/StaticLinkingFields.h"
+#include "FirebaseClient/FirebaseIntegration.h"
+#include "FirebaseClient/FirebaseObjects.h"
+#include "Networking/ClientNetworkReferencer.h"
+#include "Networking/ClientSceneLoader.h"
+#include "Networking/TablePlayer.h"
+#include "backend/Backend.h"
+#include "backend/UserSession.h"
+#include "engine/Application.h"
+#include "engine/Runtime.h"
+#include "engine/Scene.h"
+#include "engine/Time.h"
+#include "net/NetworkClient.h"
+
+void ScriptedSession::Print(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+void ScriptedSession::Awake() {
+  sceneLoadedToken_ = runtime().scenes().sceneLoaded.Add([this](engine::Scene& scene) { OnSceneLoaded(scene); });
+}
+
+void ScriptedSession::OnDestroy() { runtime().scenes().sceneLoaded.Remove(sceneLoadedToken_); }
+
+void ScriptedSession::Start() { StartRoutine(Run()); }
+
+void ScriptedSession::OnSceneLoaded(engine::Scene& scene) {
+  if (scene.name() != ClientScenes::kNetworkScene) return;
+  if (ClientSceneLoader* loader = scene.FindComponent<ClientSceneLoader>()) {
+    loader->onSceneLoaded.Add([] { Print(std::string("table-scene ") + ClientScenes::kTableScene); });
+  }
+}
+
+void ScriptedSession::LateUpdate() {
+  // After every Update of the frame: a stopped client has stored its reason already, and the
+  // offline scene (whose popup consumes it) loads only at the next frame.
+  const bool clientActive = net::NetworkClient::Active() != nullptr;
+  if (clientWasActive_ && !clientActive) {
+    offline_ = true;
+    Print("offline " + ToString(StaticLinkingFields::disconnectReason));
+  }
+  clientWasActive_ = clientActive;
+  const bool admitted = TablePlayer::LocalPlayer() != nullptr;
+  if (admitted && !admitted_) Print("admitted");
+  admitted_ = admitted;
+}
+
+engine::WaitUntil ScriptedSession::Until(std::function<bool()> done) {
+  deadline_ = engine::Time::unscaledTime() + settings_.stepTimeout;
+  return engine::WaitUntil{[this, done = std::move(done)] { return done() || engine::Time::unscaledTime() > deadline_; }};
+}
+
+void ScriptedSession::Fail(const std::string& why) {
+  if (failed_ || finished_) return;
+  failed_ = true;
+  exitCode_ = 1;
+  Print("error " + why);
+  engine::Application::Quit();
+}
+
+void ScriptedSession::Finish() {
+  if (failed_ || finished_) return;
+  finished_ = true;
+  exitCode_ = 0;
+  Print("done");
+  engine::Application::Quit();
+}
+
+bool ScriptedSession::StdinHasLine() {
+  // Takes what has arrived without waiting; a whole line, or the end of the input, releases.
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  while (::poll(&input, 1, 0) > 0) {
+    char byte = 0;
+    if (::read(STDIN_FILENO, &byte, 1) != 1) return true;
+    if (byte == '\n') return true;
+  }
+  return false;
+}
+
+engine::Routine ScriptedSession::Run() {
+  co_await Until([] { return FirebaseIntegration::IsInitialized() || FirebaseIntegration::ErrorOnInitialization(); });
+  if (!FirebaseIntegration::IsInitialized()) co_return Fail("the backend did not start");
+
+  if (!settings_.email.empty()) {
+    if (NeedsSignIn()) {
+      signIn_ = FirebaseIntegration::Auth()->SignIn(settings_.email, settings_.password);
+      co_await Until([this] { return signIn_.IsCompleted(); });
+      if (!signIn_.IsCompletedSuccessfully()) co_return Fail("sign-in " + (signIn_.IsFaulted() ? signIn_.Error() : std::string("timed out")));
+      co_await Until([this] { return FirebaseIntegration::User() == signIn_.Result(); });
+    }
+    if (FirebaseIntegration::User() == nullptr) co_return Fail("sign-in did not take effect");
+    Print("signed-in " + FirebaseIntegration::User()->userId());
+  }
+
+  if (!settings_.tableId.empty()) {
+    // What the lobby does for a join: the table's record, then its server's, read from the server.
+    tableRead_ = FirebaseIntegration::Db()->Collection("tables").Doc(settings_.tableId).Get();
+    co_await Until([this] { return tableRead_.IsCompleted(); });
+    if (const std::string error = ReadServerOfTable(); !error.empty()) co_return Fail(error);
+    co_await Until([this] { return serverRead_.IsCompleted(); });
+    if (const std::string error = ConnectToServer(); !error.empty()) co_return Fail(error);
+  }
+
+  for (const ScriptStep& step : settings_.steps) {
+    if (step.command == "wait") {
+      co_await engine::WaitForSeconds{*ClientScript::SecondsArgument(step.arguments[0])};
+      continue;
+    }
+    if (step.command == "pause") {
+      co_await engine::WaitUntil{[] { return StdinHasLine(); }};
+      continue;
+    }
+    if (step.command == "quit") break;
+    if (step.command == "account") {
+      if (FirebaseIntegration::User() == nullptr) co_return Fail("account needs a signed-in user");
+      accountRead_ = FirebaseIntegration::Db()->DocAt("users/" + FirebaseIntegration::User()->userId() + "/states/readonly").Get(backend::ReadSource::Server);
+      co_await Until([this] { return accountRead_.IsCompleted(); });
+      if (const std::string error = PrintAccount(); !error.empty()) co_return Fail(error);
+      continue;
+    }
+    // Kept in a member, not across the wait in the routine's frame.
+    currentWait_ = Begin(step);
+    if (!currentWait_.error.empty()) co_return Fail(currentWait_.error);
+    co_await Until(currentWait_.done);
+    if (!currentWait_.done()) co_return Fail("timeout " + step.Text());
+    if (currentWait_.report) Print(currentWait_.report());
+  }
+  Finish();
+}
+
+bool ScriptedSession::NeedsSignIn() const {
+  const auto& current = FirebaseIntegration::User();
+  return current == nullptr || !current->isValid() || current->email() != settings_.email;
+}
+
+std::string ScriptedSession::PrintAccount() {
+  const auto readonly = accountRead_.IsCompletedSuccessfully() ? accountRead_.Result().ToRecord<UserReadonlyData>() : std::nullopt;
+  if (!readonly) return "account read " + accountRead_.Error();
+  Print("account " + std::to_string(readonly->balance) + " " + readonly->activeGame.value_or("none"));
+  return {};
+}
+
+std::string ScriptedSession::ReadServerOfTable() {
+  if (!tableRead_.IsCompletedSuccessfully()) return "table read " + tableRead_.Error();
+  const auto table = tableRead_.Result().ToRecord<BaseTableSetup>();
+  if (!table) return "table not found " + settings_.tableId;
+  if (table->GameServerId.empty()) return "table has no game server " + settings_.tableId;
+  serverId_ = table->GameServerId;
+  serverRead_ = FirebaseIntegration::Db()->Collection("servers").Doc(serverId_).Get(backend::ReadSource::Server);
+  return {};
+}
+
+std::string ScriptedSession::ConnectToServer() {
+  if (!serverRead_.IsCompletedSuccessfully()) return "server read " + serverRead_.Error();
+  const auto server = serverRead_.Result().ToRecord<GameServerData>();
+  if (!server) return "server data not found " + serverId_;
+  const std::string pin = serverRead_.Result().FieldAs<std::string>("CertSha256").value_or("");
+  const auto port = static_cast<std::uint16_t>(server->Port);
+  ClientConnectionArgs::current = std::make_shared<ClientConnectionArgs>(settings_.tableId, server->IpAddress, port, pin);
+  Print("server " + server->IpAddress + " " + std::to_string(port));
+  Print("connecting " + settings_.tableId);
+  runtime().scenes().LoadScene(ClientScenes::kNetworkScene);
+  return {};
+}
+
+ScriptedSession::StepWait ScriptedSession::Begin(const ScriptStep& step) {
+  const auto local = [] { return TablePlayer::LocalPlayer(); };
+  if (step.command == "await") {
+    const std::string& target = step.arguments[0];
+    if (target == "admitted") return {{}, [local] { return local() != nullptr; }, nullptr};
+    if (target == "offline") return {{}, [this] { return offline_; }, nullptr};
+    return {{}, [local] { return local() != nullptr && local()->isApproved; },
+            [local] { return "approved " + std::to_string(local() != nullptr ? local()->balance.value() : 0); }};
+  }
+  if (step.command == "leave") {
+    if (net::NetworkClient::Active() == nullptr) return {"leave without a table connection", nullptr, nullptr};
+    engine::Scene* tableScene = runtime().scenes().GetSceneByName(ClientScenes::kTableScene);
+    ClientNetworkReferencer* leave = tableScene != nullptr ? tableScene->FindComponent<ClientNetworkReferencer>() : nullptr;
+    if (leave == nullptr) return {"leave before the table scene is in place", nullptr, nullptr};
+    leave->ManualDisconenct();
+    return {{}, [this] { return offline_; }, nullptr};
+  }
+  TablePlayer* player = local();
+  if (player == nullptr) return {step.command + " before admission (await admitted first)", nullptr, nullptr};
+  if (step.command == "sit") {
+    const auto seat = static_cast<std::int16_t>(*ClientScript::IntArgument(step.arguments[0]));
+    player->JoinTableCmd(seat);
+    return {{}, [local, seat] { return local() != nullptr && local()->isInTable && local()->tablePosition == seat; },
+            [seat] { return "seated " + std::to_string(seat); }};
+  }
+  if (step.command == "standup") {
+    player->LeaveTableCmd();
+    return {{}, [local] { return local() != nullptr && !local()->isInTable; }, [] { return std::string("unseated"); }};
+  }
+  if (step.command == "return") {
+    player->ReturnToGameCmd();
+    return {{}, [local] { return local() != nullptr && !local()->isOffGame; }, nullptr};
+  }
+  const ClientGames::Command* command = settings_.games.FindCommand(step.command);
+  std::vector<int> arguments;
+  for (const std::string& argument : step.arguments) arguments.push_back(*ClientScript::IntArgument(argument));
+  if (command == nullptr || !command->send(*player, arguments)) return {"could not send " + step.Text(), nullptr, nullptr};
+  return {{}, [] { return true; }, nullptr};
+}

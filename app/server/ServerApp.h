@@ -1,0 +1,55 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FirebaseClient/FirebaseObjects.h"
+#include "HostedGames.h"
+#include "Networking/TableSettings.h"
+#include "ServerOptions.h"
+
+namespace engine {
+class Runtime;
+}
+class ServerRecords;
+class TablesManager;
+
+// The table server's start path. Run opens the backend with the service identity, starts the
+// server on its port, registers servers/{id} (Initiating) with its certificate fingerprint,
+// opens its tables (the configured ones and the stored ones assigned to it: Initiating, then
+// Active, or Failed with a logged reason), marks itself Active and prints one line on stdout:
+//   ready port=<port> cert=<sha256> tables=<count>
+// It then ticks at the tick rate until the tables manager quits after a termination (see
+// ServerSupervisor), marks what is left Terminated, waits for every backend write and returns
+// the exit code (0, or 1 when it could not start).
+class ServerApp {
+ public:
+  ServerApp(ServerOptions options, HostedGames games) : options_(std::move(options)), games_(std::move(games)) {}
+
+  int Run(const std::atomic<int>& signals);
+
+ private:
+  // The tables to host, as records, with the settings whose timings each uses.
+  struct PlannedTable {
+    PokerTableSetup record;
+    TableSettings timings;
+    bool configured = false;
+  };
+
+  std::vector<PlannedTable> PlanTables(const std::vector<PokerTableSetup>& assigned) const;
+  // Opens one table; its id when it is open.
+  std::optional<std::string> OpenTable(const PlannedTable& planned, TablesManager& tables, ServerRecords& records);
+  // Steps frames until the task completes; false after `seconds`.
+  template <class T>
+  bool Await(const T& task, double seconds = 15);
+  void StepFrame();
+
+  ServerOptions options_;
+  HostedGames games_;
+  engine::Runtime* runtime_ = nullptr;
+  std::chrono::steady_clock::time_point lastFrame_ = std::chrono::steady_clock::now();
+};

@@ -1,0 +1,310 @@
+#include "ServerOptions.h"
+
+#include <climits>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "net/Guid.h"
+
+const char* ServerOptions::HelpText() {
+  return "Usage: seka-server [options]\n"
+         "\n"
+         "Runs a table server: registers itself in the backend (servers/{id}), hosts the tables of its\n"
+         "configuration and the stored tables whose GameServerId is its id, and ticks them at a fixed\n"
+         "rate. SIGINT or SIGTERM terminates softly (every table ends at its next tick or at the end of\n"
+         "its running game); a second signal forces the termination.\n"
+         "\n"
+         "Options (the command line overrides the configuration file):\n"
+         "  --config FILE         JSON configuration, see below\n"
+         "  --backend FILE        the backend store (default var/backend.db)\n"
+         "  --listen ADDRESS      numeric address to listen on (default 0.0.0.0)\n"
+         "  --public-address IP   the address clients connect to, as published (default 127.0.0.1)\n"
+         "  --port N              the port (default 7777; 0 picks a free one)\n"
+         "  --server-id ID        this server's document id in servers (default local-1)\n"
+         "  --cert FILE           PEM certificate; with --key. When both files are missing a self-signed\n"
+         "  --key FILE            pair is generated and written there (the key with mode 0600); without\n"
+         "                        them a pair is generated in memory at every start\n"
+         "  --tick-rate N         frames per second (default 30)\n"
+         "  --help                show this text\n"
+         "\n"
+         "Configuration file (every key optional):\n"
+         "  {\"backend\": \"var/backend.db\", \"listenAddress\": \"0.0.0.0\", \"publicAddress\": \"127.0.0.1\",\n"
+         "   \"port\": 7777, \"serverId\": \"local-1\", \"certificate\": \"cert.pem\", \"privateKey\": \"key.pem\",\n"
+         "   \"tickRate\": 30,\n"
+         "   \"timings\": {\"timeToJoin\": 30, \"turnTime\": 20, \"maxInactiveTime\": 300, \"timeToStartMatch\": 5},\n"
+         "   \"tables\": [{\"id\": \"GUID\", \"mode\": \"Poker36\", \"name\": \"Стіл 1\", \"order\": 0,\n"
+         "               \"minPlayers\": 2, \"maxPlayers\": 6, \"maxTotalPlayers\": 10, \"blind\": 10,\n"
+         "               \"minBuyIn\": 100, \"maxBuyIn\": 1000, \"commission\": 500, \"hours\": 24,\n"
+         "               \"timings\": {...}}]}\n"
+         "  \"timings\" apply to every table without timings of its own. A table without \"id\" is created\n"
+         "  anew at every start; one with an id is created or taken over (its settings rewritten).\n";
+}
+
+namespace {
+
+using Json = nlohmann::json;
+
+bool ParseInt(std::string_view text, long long min, long long max, int& out) {
+  std::string copy(text);
+  char* end = nullptr;
+  errno = 0;
+  const long long value = std::strtoll(copy.c_str(), &end, 10);
+  if (copy.empty() || *end != '\0' || errno == ERANGE || value < min || value > max) return false;
+  out = static_cast<int>(value);
+  return true;
+}
+
+bool ParsePositive(std::string_view text, double& out) {
+  std::string copy(text);
+  char* end = nullptr;
+  const double value = std::strtod(copy.c_str(), &end);
+  if (copy.empty() || *end != '\0' || !(value > 0) || !std::isfinite(value)) return false;
+  out = value;
+  return true;
+}
+
+// Reads the keys of one JSON object into typed targets; anything unknown or mistyped is an error.
+class ObjectReader {
+ public:
+  ObjectReader(const Json& object, std::string where, std::string& error) : object_(object), where_(std::move(where)), error_(error) {
+    if (!object_.is_object()) Fail("is not an object");
+  }
+
+  bool ok() const { return ok_; }
+
+  void Text(const char* key, std::string& out) {
+    if (const Json* value = Take(key)) {
+      if (value->is_string()) {
+        out = value->get<std::string>();
+      } else {
+        Fail(std::string(key) + " must be a string");
+      }
+    }
+  }
+  void Int(const char* key, long long min, long long max, int& out) {
+    if (const Json* value = Take(key)) {
+      if (value->is_number_integer() && value->get<long long>() >= min && value->get<long long>() <= max) {
+        out = static_cast<int>(value->get<long long>());
+      } else {
+        Fail(std::string(key) + " must be a whole number from " + std::to_string(min) + " to " + std::to_string(max));
+      }
+    }
+  }
+  template <class Number>
+  void NonNegative(const char* key, Number& out) {
+    if (const Json* value = Take(key)) {
+      if (value->is_number() && value->get<double>() >= 0 && std::isfinite(value->get<double>())) {
+        out = static_cast<Number>(value->get<double>());
+      } else {
+        Fail(std::string(key) + " must be a number of at least 0");
+      }
+    }
+  }
+  const Json* Take(const char* key) {
+    if (!ok_) return nullptr;
+    seen_.insert(key);
+    const auto found = object_.find(key);
+    return found == object_.end() ? nullptr : &*found;
+  }
+  // Fails when the object has a key nobody asked for (a misspelt setting).
+  bool Finish() {
+    if (!ok_) return false;
+    for (const auto& [key, value] : object_.items()) {
+      if (!seen_.contains(key)) Fail("has an unknown key \"" + key + "\"");
+    }
+    return ok_;
+  }
+  void Fail(const std::string& why) {
+    if (ok_) error_ = where_ + " " + why;
+    ok_ = false;
+  }
+
+ private:
+  const Json& object_;
+  std::string where_;
+  std::string& error_;
+  std::set<std::string> seen_;
+  bool ok_ = true;
+};
+
+bool ReadTimings(const Json& json, const std::string& where, TableSettings& timings, std::string& error) {
+  ObjectReader reader(json, where, error);
+  reader.Int("timeToJoin", 0, INT_MAX, timings.timeToJoin);
+  reader.NonNegative("turnTime", timings.turnTime);
+  reader.NonNegative("maxInactiveTime", timings.maxInactiveTime);
+  reader.NonNegative("timeToStartMatch", timings.timeToStartMatch);
+  return reader.Finish();
+}
+
+// A configured table with the seka-admin defaults: 2 to 6 seats, 10 users, blind 10, buy-in
+// 100 to 1000, commission 500 (5 %).
+ConfiguredTable DefaultTable() {
+  ConfiguredTable table;
+  PokerTableSetup& record = table.record;
+  record.Mode = TableGameMode::Poker36;
+  record.Name = "Table";
+  record.MinPlayers = 2;
+  record.MaxPlayers = 6;
+  record.MaxTotalPlayers = 10;
+  record.Blind = 10;
+  record.MinBuyIn = 100;
+  record.MaxBuyIn = 1000;
+  record.Commission = 500;
+  return table;
+}
+
+bool ReadTable(const Json& json, const std::string& where, ConfiguredTable& table, std::string& error) {
+  PokerTableSetup& record = table.record;
+  ObjectReader reader(json, where, error);
+  reader.Text("id", record.Id);
+  std::string mode = std::string(GetName(record.Mode));
+  reader.Text("mode", mode);
+  reader.Text("name", record.Name);
+  reader.Int("order", INT_MIN, INT_MAX, record.Order);
+  reader.Int("minPlayers", 1, 32767, record.MinPlayers);
+  reader.Int("maxPlayers", 1, 32767, record.MaxPlayers);
+  reader.Int("maxTotalPlayers", 1, INT_MAX, record.MaxTotalPlayers);
+  reader.Int("blind", INT_MIN, INT_MAX, record.Blind);
+  reader.Int("minBuyIn", INT_MIN, INT_MAX, record.MinBuyIn);
+  reader.Int("maxBuyIn", INT_MIN, INT_MAX, record.MaxBuyIn);
+  reader.Int("commission", INT_MIN, INT_MAX, record.Commission);
+  reader.Int("hours", 1, 24 * 365, table.hours);
+  if (const Json* timings = reader.Take("timings")) {
+    table.timings = TableSettings{};
+    if (!ReadTimings(*timings, where + " timings", *table.timings, error)) return false;
+  }
+  if (!reader.Finish()) return false;
+  bool knownMode = false;
+  for (const auto& member : TableGameModeMembers) {
+    if (member.name == mode && member.value != TableGameMode::None) {
+      record.Mode = member.value;
+      knownMode = true;
+    }
+  }
+  if (!knownMode) {
+    error = where + " mode \"" + mode + "\" is neither Poker36 nor Poker21";
+    return false;
+  }
+  if (!record.Id.empty()) {
+    const auto id = net::Guid::Parse(record.Id);
+    if (!id) {
+      error = where + " id \"" + record.Id + "\" is not a GUID";
+      return false;
+    }
+    record.Id = id->ToString();
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ServerOptions::ApplyConfig(const std::string& jsonText, ServerOptions& options, std::string& error) {
+  const Json json = Json::parse(jsonText, nullptr, /*allow_exceptions=*/false);
+  if (json.is_discarded()) {
+    error = "the configuration is not valid JSON";
+    return false;
+  }
+  ObjectReader reader(json, "the configuration", error);
+  reader.Text("backend", options.backendFile);
+  reader.Text("listenAddress", options.listenAddress);
+  reader.Text("publicAddress", options.publicAddress);
+  reader.Int("port", 0, 65535, options.port);
+  reader.Text("serverId", options.serverId);
+  reader.Text("certificate", options.certificateFile);
+  reader.Text("privateKey", options.privateKeyFile);
+  reader.NonNegative("tickRate", options.tickRate);
+  if (const Json* timings = reader.Take("timings")) {
+    if (!ReadTimings(*timings, "the configuration's timings", options.timings, error)) return false;
+  }
+  if (const Json* tables = reader.Take("tables")) {
+    if (!tables->is_array()) {
+      error = "the configuration's tables must be an array";
+      return false;
+    }
+    options.tables.clear();
+    for (std::size_t i = 0; i < tables->size(); ++i) {
+      ConfiguredTable table = DefaultTable();
+      if (!ReadTable((*tables)[i], "table " + std::to_string(i + 1), table, error)) return false;
+      options.tables.push_back(std::move(table));
+    }
+  }
+  if (!reader.Finish()) return false;
+  if (!(options.tickRate > 0)) {
+    error = "the configuration's tickRate must be above 0";
+    return false;
+  }
+  return true;
+}
+
+std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::string& message, bool& exitNow) {
+  exitNow = false;
+  std::vector<std::pair<std::string, std::string>> given;
+  std::string configFile;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      message = HelpText();
+      exitNow = true;
+      return ServerOptions{};
+    }
+    static const std::set<std::string> kValued{"--config", "--backend", "--listen", "--public-address", "--port",
+                                               "--server-id", "--cert", "--key", "--tick-rate"};
+    if (!kValued.contains(arg)) {
+      message = "unknown option " + arg + " (see --help)";
+      return std::nullopt;
+    }
+    if (i + 1 >= argc || std::string_view(argv[i + 1]).empty()) {
+      message = arg + " needs a value";
+      return std::nullopt;
+    }
+    if (arg == "--config") {
+      configFile = argv[++i];
+    } else {
+      given.emplace_back(arg, argv[++i]);
+    }
+  }
+
+  ServerOptions options;
+  if (!configFile.empty()) {
+    std::ifstream file(configFile);
+    if (!file) {
+      message = "cannot read the configuration " + configFile;
+      return std::nullopt;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    if (!ApplyConfig(text.str(), options, message)) {
+      message = configFile + ": " + message;
+      return std::nullopt;
+    }
+  }
+  const std::map<std::string, std::string*> texts{{"--backend", &options.backendFile},   {"--listen", &options.listenAddress},
+                                                 {"--public-address", &options.publicAddress}, {"--server-id", &options.serverId},
+                                                 {"--cert", &options.certificateFile},         {"--key", &options.privateKeyFile}};
+  for (const auto& [arg, value] : given) {
+    if (const auto text = texts.find(arg); text != texts.end()) {
+      *text->second = value;
+    } else if (arg == "--port" && !ParseInt(value, 0, 65535, options.port)) {
+      message = "--port needs a number from 0 to 65535";
+      return std::nullopt;
+    } else if (arg == "--tick-rate" && !ParsePositive(value, options.tickRate)) {
+      message = "--tick-rate needs a positive number";
+      return std::nullopt;
+    }
+  }
+  if (options.certificateFile.empty() != options.privateKeyFile.empty()) {
+    message = "--cert and --key go together";
+    return std::nullopt;
+  }
+  if (options.serverId.empty() || options.serverId.find('/') != std::string::npos) {
+    message = "the server id must be a non-empty document id without '/'";
+    return std::nullopt;
+  }
+  return options;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FirebaseClient/FirebaseObjects.h"
+#include "Networking/TableSettings.h"
+
+// A table that the configuration asks the server to host: its stored record (Id empty: a new
+// table with a new GUID at each start; else that table, created or taken over and its settings
+// rewritten), how many hours it stays open, and its own timings.
+struct ConfiguredTable {
+  PokerTableSetup record;
+  int hours = 24;
+  // The timing fields of these settings (timeToJoin, turnTime, maxInactiveTime,
+  // timeToStartMatch) replace the server's for this table.
+  std::optional<TableSettings> timings;
+};
+
+// The table server's settings: the command line over an optional JSON configuration file.
+struct ServerOptions {
+  std::string backendFile = "var/backend.db";
+  std::string listenAddress = "0.0.0.0";
+  std::string publicAddress = "127.0.0.1";
+  int port = 7777;
+  std::string serverId = "local-1";
+  // PEM files; when they do not exist yet a self-signed pair is generated and written there.
+  // Both empty: a pair is generated in memory (a new fingerprint at every start).
+  std::string certificateFile;
+  std::string privateKeyFile;
+  double tickRate = 30;
+  // Only the timing fields count: what a stored table record does not hold.
+  TableSettings timings;
+  std::vector<ConfiguredTable> tables;
+
+  static const char* HelpText();
+  // On a bad option `message` says why and nothing is returned; for --help the text is in
+  // `message` and `exitNow` is set.
+  static std::optional<ServerOptions> Parse(int argc, char** argv, std::string& message, bool& exitNow);
+  // Applies a JSON configuration (the format of HelpText) onto `options`.
+  static bool ApplyConfig(const std::string& jsonText, ServerOptions& options, std::string& error);
+};

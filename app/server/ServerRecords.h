@@ -1,0 +1,51 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Core/GameServerStatus.h"
+#include "Core/TableStatus.h"
+#include "FirebaseClient/FirebaseObjects.h"
+#include "tasks/Task.h"
+
+namespace backend {
+class Backend;
+class DocumentRef;
+}
+
+// What a table server keeps in the backend about itself and its tables: its servers/{id}
+// document (with the CertSha256 fingerprint clients pin) and the Status of the tables/{id}
+// documents it hosts. Every call queues a write and returns its task; Pending() tells whether
+// any has not completed yet.
+class ServerRecords {
+ public:
+  ServerRecords(std::shared_ptr<backend::Backend> backend, std::string serverId);
+
+  const std::string& serverId() const { return serverId_; }
+
+  tasks::Task<void> RegisterServer(const std::string& ipAddress, int port, const std::string& certSha256);
+  tasks::Task<void> SetServerStatus(GameServerStatus status);
+
+  // The stored tables assigned to this server that have not ended (Terminated); a Failed one is
+  // tried again.
+  tasks::Task<std::vector<PokerTableSetup>> AssignedTables() const;
+  // Writes the whole table record (a configured table).
+  tasks::Task<void> WriteTable(const PokerTableSetup& table);
+  // Takes an assigned table over: this server's id and the Initiating status.
+  tasks::Task<void> TakeOver(const std::string& tableId);
+  tasks::Task<void> SetTableStatus(const std::string& tableId, TableStatus status);
+  // Terminated, with the moment, and no one at it any more.
+  tasks::Task<void> MarkTableTerminated(const std::string& tableId, std::chrono::system_clock::time_point utcNow);
+
+  bool HasPendingWrites();
+
+ private:
+  backend::DocumentRef Table(const std::string& tableId) const;
+  tasks::Task<void> Track(const std::string& what, tasks::Task<void> write);
+
+  std::shared_ptr<backend::Backend> backend_;
+  std::string serverId_;
+  std::vector<tasks::Task<void>> pending_;
+};

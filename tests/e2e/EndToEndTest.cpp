@@ -1,0 +1,273 @@
+// The system as processes: a table server and scripted clients over TLS on loopback, sharing a
+// temporary backend file with this test, which reads the outcome from the store.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <memory>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "Core/DisconnectReason.h"
+#include "FirebaseClient/FirebaseObjects.h"
+#include "Networking/NetworkMessages.h"
+#include "backend/Backend.h"
+#include "backend/IdTokenCodec.h"
+#include "net/NetworkClient.h"
+#include "net/tls/TlsClientTransport.h"
+#include "platform/backend/BackendTestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kProcessTimeout = 30s;
+constexpr const char* kServerId = "e2e-1";
+
+// What a ready table server printed.
+struct ReadyServer {
+  int port = 0;
+  std::string cert;
+};
+
+std::optional<ReadyServer> ParseReady(const std::string& line) {
+  ReadyServer ready;
+  char cert[65] = {};
+  unsigned tables = 0;
+  if (std::sscanf(line.c_str(), "ready port=%d cert=%64[0-9a-f] tables=%u", &ready.port, cert, &tables) != 3) return std::nullopt;
+  ready.cert = cert;
+  if (ready.cert.size() != 64 || ready.port <= 0) return std::nullopt;
+  return ready;
+}
+
+class EndToEndTest : public backendtest::BackendTest {
+ protected:
+  void SetUp() override {
+    store = dir.File("store.db");
+    const auto user = RunToEnd(SEKA_ADMIN, {"--backend", store, "users", "create", "--email", kEmail, "--password", kPassword});
+    ASSERT_TRUE(user);
+    userId = user->substr(0, user->find('\n'));
+    const auto table = RunToEnd(SEKA_ADMIN, {"--backend", store, "tables", "create", "--name", "E2E", "--server", kServerId,
+                                             "--min-buy-in", "100", "--max-buy-in", "1000", "--blind", "10"});
+    ASSERT_TRUE(table);
+    tableId = table->substr(0, table->find('\n'));
+  }
+
+  std::unique_ptr<ChildProcess> StartServer(const std::string& executable, std::vector<std::string> extra = {}) {
+    std::vector<std::string> arguments{"--backend", store, "--port", "0", "--listen", "127.0.0.1", "--server-id", kServerId, "--tick-rate", "60"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    auto server = std::make_unique<ChildProcess>(executable, arguments);
+    const auto line = server->WaitForLine("ready ", kProcessTimeout);
+    if (!line || !(ready = ParseReady(*line))) {
+      ADD_FAILURE() << "the server did not get ready:\n" << server->Transcript();
+      return nullptr;
+    }
+    return server;
+  }
+
+  static void Stop(ChildProcess& server) {
+    server.Signal(SIGTERM);
+    EXPECT_TRUE(server.WaitForLine("stopped", kProcessTimeout)) << server.Transcript();
+    EXPECT_EQ(server.Wait(kProcessTimeout), 0) << server.Transcript();
+  }
+
+  std::unique_ptr<backend::Backend> service;
+  backend::Backend& Service() {
+    if (!service) service = OpenService();
+    return *service;
+  }
+  backend::Document Read(const std::string& path) { return Await(Service().documents().DocAt(path).Get(backend::ReadSource::Server)).Result(); }
+  UserReadonlyData Account() { return *Read("users/" + userId + "/states/readonly").ToRecord<UserReadonlyData>(); }
+
+  static constexpr const char* kEmail = "zoriana@example.test";
+  static constexpr const char* kPassword = "secret-1";
+  std::string store;
+  std::string userId;
+  std::string tableId;
+  std::optional<ReadyServer> ready;
+};
+
+TEST_F(EndToEndTest, AScriptedClientJoinsOverTlsTakesASeatAndLeavesWithItsMoneyBack) {
+  auto server = StartServer(SEKA_E2E_SERVER, {"--auto-approve", "500"});
+  ASSERT_TRUE(server);
+  const auto registered = Read(std::string("servers/") + kServerId);
+  EXPECT_EQ(registered.FieldAs<std::string>("CertSha256"), ready->cert);
+  EXPECT_EQ(registered.FieldAs<int>("Port"), ready->port);
+  EXPECT_EQ(registered.ToRecord<GameServerData>()->Status, GameServerStatus::Active);
+  EXPECT_EQ(Read("tables/" + tableId).ToRecord<PokerTableSetup>()->Status, TableStatus::Active);
+
+  ChildProcess client(SEKA_E2E_CLIENT, {"--headless", "--backend", store, "--profile", dir.File("profile"), "--email", kEmail,
+                                        "--password", kPassword, "--table", tableId, "--script",
+                                        "account; await admitted; sit 0; await approved; pause; leave"});
+  const std::vector<std::string> untilPause{"signed-in " + userId,
+                                            "server 127.0.0.1 " + std::to_string(ready->port),
+                                            "connecting " + tableId,
+                                            "account 1000 none",
+                                            "table-scene PokerClient",
+                                            "admitted",
+                                            "seated 0",
+                                            "approved 500"};
+  for (const std::string& expected : untilPause) {
+    ASSERT_EQ(client.ReadLine(kProcessTimeout), expected) << client.Transcript();
+  }
+  // The buy-in has left the account and the lobby would offer this table again.
+  ASSERT_TRUE(PumpUntil([&] { return Account().balance == 500; })) << Account().balance;
+  EXPECT_EQ(Account().activeGame, tableId);
+
+  client.WriteLine("go");
+  EXPECT_EQ(client.ReadLine(kProcessTimeout), "offline ManualDisconnect") << client.Transcript();
+  EXPECT_EQ(client.ReadLine(kProcessTimeout), "done") << client.Transcript();
+  EXPECT_EQ(client.Wait(kProcessTimeout), 0);
+
+  // The server awaits its writes before it exits: what it wrote is all there.
+  Stop(*server);
+  const UserReadonlyData account = Account();
+  EXPECT_EQ(account.balance, 1000);
+  EXPECT_FALSE(account.activeGame.has_value());
+  EXPECT_EQ(Read("tables/" + tableId).ToRecord<PokerTableSetup>()->Status, TableStatus::Terminated);
+  EXPECT_EQ(Read(std::string("servers/") + kServerId).ToRecord<GameServerData>()->Status, GameServerStatus::Terminated);
+}
+
+// A raw client of this process: it sends one handshake request with the given token and
+// records the answer and whether the server then closed the connection.
+struct HandshakeOutcome {
+  std::optional<AuthResponseMessage> response;
+  bool closedByServer = false;
+};
+
+class RawHandshake {
+ public:
+  RawHandshake(const ReadyServer& server, engine::ManualDriver& driver) : driver_(driver) {
+    net::TlsClientSettings settings;
+    settings.pinnedFingerprint = server.cert;
+    client_ = std::make_unique<net::NetworkClient>(std::make_unique<net::TlsClientTransport>(settings));
+    client_->RegisterHandler<AuthResponseMessage>([this](const AuthResponseMessage& message) { outcome_.response = message; }, false);
+    client_->Connect("127.0.0.1", static_cast<std::uint16_t>(server.port));
+  }
+
+  HandshakeOutcome Send(const std::string& token, const std::string& tableId) {
+    if (!PumpUntil([this] { return client_->isConnected() || !client_->active(); })) return outcome_;
+    AuthRequestMessage request;
+    request.idToken = token;
+    request.tableID = tableId;
+    client_->Send(request);
+    PumpUntil([this] { return outcome_.response.has_value() || !client_->active(); });
+    outcome_.closedByServer = PumpUntil([this] { return !client_->active(); });
+    return outcome_;
+  }
+
+ private:
+  template <class Predicate>
+  bool PumpUntil(Predicate done) {
+    const auto deadline = std::chrono::steady_clock::now() + kProcessTimeout;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      client_->Poll();
+      driver_.Step();
+      std::this_thread::sleep_for(1ms);
+    }
+    return true;
+  }
+
+  engine::ManualDriver& driver_;
+  std::unique_ptr<net::NetworkClient> client_;
+  HandshakeOutcome outcome_;
+};
+
+TEST_F(EndToEndTest, AForgedOrExpiredTokenIsRefusedWithInvalidCredentials) {
+  auto server = StartServer(SEKA_E2E_SERVER);
+  ASSERT_TRUE(server);
+
+  // A genuine sign-in whose clock runs two hours behind: its token expired an hour ago.
+  auto options = Options(backend::BackendOptions::Mode::Client);
+  const auto twoHoursAgo = std::chrono::system_clock::now() - 2h;
+  options.clock = [twoHoursAgo] { return twoHoursAgo; };
+  auto past = Open(options);
+  auto session = Await(past->accounts().SignIn(kEmail, kPassword));
+  ASSERT_TRUE(session.IsCompletedSuccessfully()) << session.Error();
+  const auto expired = Await(session.Result()->RequestIdToken(true));
+  ASSERT_TRUE(expired.IsCompletedSuccessfully());
+
+  // The same user's claims, valid for an hour, under the store's key id but not its key.
+  auto claims = backend::IdTokenCodec::ReadClaims(expired.Result());
+  ASSERT_TRUE(claims);
+  backend::TokenClaims forgedClaims = claims.value();
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  forgedClaims.issuedAt = now;
+  forgedClaims.expiresAt = now + 3600;
+  backend::SigningKey forgery = backend::IdTokenCodec::NewKey();
+  forgery.keyId = claims.value().keyId;
+  const std::string forged = backend::IdTokenCodec::Sign(forgedClaims, forgery);
+
+  for (const std::string& token : {expired.Result(), forged}) {
+    const HandshakeOutcome outcome = RawHandshake(*ready, driver).Send(token, tableId);
+    ASSERT_TRUE(outcome.response.has_value());
+    EXPECT_FALSE(outcome.response->success);
+    EXPECT_EQ(outcome.response->disconnectReason, DisconnectReason::InvalidCredentials);
+    EXPECT_TRUE(outcome.closedByServer);
+  }
+  EXPECT_FALSE(Account().activeGame.has_value());
+  Stop(*server);
+}
+
+TEST_F(EndToEndTest, TheRealServerWithoutGamesMarksItsTablesFailedAndStopsOnSignal) {
+  const auto help = RunToEnd(SEKA_SERVER, {"--help"});
+  ASSERT_TRUE(help);
+  EXPECT_NE(help->find("Usage: seka-server"), std::string::npos);
+
+  auto server = StartServer(SEKA_SERVER);
+  ASSERT_TRUE(server);
+  EXPECT_EQ(server->lines().back(), "ready port=" + std::to_string(ready->port) + " cert=" + ready->cert + " tables=0");
+  const auto table = Read("tables/" + tableId).ToRecord<PokerTableSetup>();
+  EXPECT_EQ(table->Status, TableStatus::Failed);
+  EXPECT_EQ(table->GameServerId, kServerId);
+  const auto registered = Read(std::string("servers/") + kServerId).ToRecord<GameServerData>();
+  EXPECT_EQ(registered->Id, kServerId);
+  EXPECT_EQ(registered->IpAddress, "127.0.0.1");
+  EXPECT_EQ(registered->Port, ready->port);
+  server->Signal(SIGINT);
+  EXPECT_TRUE(server->WaitForLine("stopped", kProcessTimeout)) << server->Transcript();
+  EXPECT_EQ(server->Wait(kProcessTimeout), 0) << server->Transcript();
+  EXPECT_EQ(Read(std::string("servers/") + kServerId).ToRecord<GameServerData>()->Status, GameServerStatus::Terminated);
+}
+
+TEST_F(EndToEndTest, AConfigurationFileAddsItsTablesAndAMisspeltSettingIsRefused) {
+  const std::string configured = "3e1a6c2b-7f44-4d7b-9a55-0c6f2f3d8e11";
+  const std::string config = dir.File("server.json");
+  std::FILE* file = std::fopen(config.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fprintf(file,
+               "{\"serverId\": \"ignored-by-the-command-line\", \"timings\": {\"timeToJoin\": 5},\n"
+               " \"tables\": [{\"id\": \"%s\", \"mode\": \"Poker21\", \"name\": \"Стіл з файлу\", \"maxPlayers\": 4,\n"
+               "              \"maxTotalPlayers\": 4, \"blind\": 20, \"hours\": 2}]}\n",
+               configured.c_str());
+  std::fclose(file);
+
+  auto server = StartServer(SEKA_E2E_SERVER, {"--config", config});
+  ASSERT_TRUE(server);
+  EXPECT_NE(server->lines().back().find(" tables=2"), std::string::npos) << server->lines().back();
+  const auto table = Read("tables/" + configured).ToRecord<PokerTableSetup>();
+  ASSERT_TRUE(table);
+  EXPECT_EQ(table->Id, configured);
+  EXPECT_EQ(table->Mode, TableGameMode::Poker21);
+  EXPECT_EQ(table->Name, "Стіл з файлу");
+  EXPECT_EQ(table->MaxPlayers, 4);
+  EXPECT_EQ(table->Blind, 20);
+  EXPECT_EQ(table->GameServerId, kServerId);
+  EXPECT_EQ(table->Status, TableStatus::Active);
+  const auto hoursLeft = std::chrono::duration_cast<std::chrono::minutes>(table->TerminationTime - std::chrono::system_clock::now());
+  EXPECT_GT(hoursLeft.count(), 110);
+  EXPECT_LE(hoursLeft.count(), 120);
+  Stop(*server);
+
+  file = std::fopen(config.c_str(), "w");
+  std::fputs("{\"tabels\": []}", file);
+  std::fclose(file);
+  ChildProcess refused(SEKA_E2E_SERVER, {"--config", config});
+  EXPECT_EQ(refused.Wait(kProcessTimeout), 2);
+}
+
+}  // namespace
