@@ -34,6 +34,12 @@ tasks::Task<void> DocumentRef::Increment(std::map<std::string, std::int64_t> del
   return WriteOps::Commit(*core_, {WriteOperation{WriteOperation::Kind::Increment, path_, {}, std::move(deltas)}});
 }
 
+tasks::Task<void> DocumentRef::IncrementIfAtLeast(std::map<std::string, std::int64_t> deltas, std::int64_t minimumAfter) const {
+  WriteOperation write{WriteOperation::Kind::Increment, path_, {}, std::move(deltas)};
+  write.minimumAfter = minimumAfter;
+  return WriteOps::Commit(*core_, {std::move(write)});
+}
+
 tasks::Task<void> DocumentRef::Delete() const { return WriteOps::Commit(*core_, {WriteOperation{WriteOperation::Kind::Delete, path_, {}, {}}}); }
 
 Subscription DocumentRef::Listen(std::function<void(const Document&)> handler) const {

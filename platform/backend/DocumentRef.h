@@ -35,6 +35,9 @@ class DocumentRef {
   tasks::Task<void> Update(Map fields) const;
   // Adds to integer fields atomically (a missing field counts as 0); fails when missing.
   tasks::Task<void> Increment(std::map<std::string, std::int64_t> deltas) const;
+  // The same, but fails with "Failed precondition" and changes nothing when a field would end
+  // below `minimumAfter` (a debit that must not overdraw).
+  tasks::Task<void> IncrementIfAtLeast(std::map<std::string, std::int64_t> deltas, std::int64_t minimumAfter) const;
   tasks::Task<void> Delete() const;
   // The handler gets the document now (existing or not) and after every change.
   Subscription Listen(std::function<void(const Document&)> handler) const;

@@ -61,7 +61,8 @@ std::vector<Entry> Difference(const std::set<Entry>& a, const std::set<Entry>& b
   return out;
 }
 
-Result<Map> ApplyIncrements(Map fields, const std::map<std::string, std::int64_t>& deltas, const std::string& path) {
+Result<Map> ApplyIncrements(Map fields, const std::map<std::string, std::int64_t>& deltas, std::optional<std::int64_t> minimumAfter,
+                            const std::string& path) {
   for (const auto& [field, delta] : deltas) {
     std::int64_t current = 0;
     const auto found = fields.find(field);
@@ -74,6 +75,10 @@ Result<Map> ApplyIncrements(Map fields, const std::map<std::string, std::int64_t
     std::int64_t sum = 0;
     if (__builtin_add_overflow(current, delta, &sum)) {
       return MakeError(ErrorCode::FailedPrecondition, "the field " + field + " of " + path + " would overflow");
+    }
+    if (minimumAfter && sum < *minimumAfter) {
+      return MakeError(ErrorCode::FailedPrecondition,
+                       "the field " + field + " of " + path + " would fall below " + std::to_string(*minimumAfter));
     }
     fields[field] = Value(sum);
   }
@@ -300,7 +305,7 @@ Result<void> SqliteStorage::ApplyWrites(const std::vector<WriteOperation>& write
         break;
       case WriteOperation::Kind::Increment: {
         if (!before) return MakeError(ErrorCode::NotFound, "no document to update at " + write.path.ToString());
-        auto incremented = ApplyIncrements(*before, write.deltas, write.path.ToString());
+        auto incremented = ApplyIncrements(*before, write.deltas, write.minimumAfter, write.path.ToString());
         if (!incremented) return incremented.error();
         after = std::move(incremented.value());
         break;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct WriteOperation {
   ResourcePath path;
   Map fields;                                  // Set and Update
   std::map<std::string, std::int64_t> deltas;  // Increment
+  // Increment: the whole commit fails (FailedPrecondition) when an incremented field would end
+  // below this value, so a debit never overdraws.
+  std::optional<std::int64_t> minimumAfter = std::nullopt;
 };
 
 struct AccountRecord {

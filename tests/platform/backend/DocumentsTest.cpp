@@ -74,6 +74,14 @@ TEST_F(DocumentsTest, SetUpdateIncrementAndDeleteChangeOnlyWhatTheySay) {
   ExpectOk(Doc("tables/t1").Delete());  // deleting what is gone is no error
 }
 
+TEST_F(DocumentsTest, AConditionalDebitNeverOverdraws) {
+  ExpectOk(Doc("tables/t1").Set({{"balance", 100}}));
+  ExpectOk(Doc("tables/t1").IncrementIfAtLeast({{"balance", -60}}, 0));
+  ExpectError(Doc("tables/t1").IncrementIfAtLeast({{"balance", -60}}, 0), ErrorCode::FailedPrecondition);
+  ExpectOk(Doc("tables/t1").IncrementIfAtLeast({{"balance", -40}}, 0));
+  EXPECT_EQ(Read("tables/t1").fields(), (Map{{"balance", 0}}));
+}
+
 TEST_F(DocumentsTest, ABatchCommitsAllOrNothing) {
   auto batch = backend->documents().Batch();
   batch.Set(Doc("tables/a"), {{"n", 1}}).Update(Doc("tables/missing"), {{"n", 2}});
