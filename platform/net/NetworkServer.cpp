@@ -202,11 +202,17 @@ void NetworkServer::DropAfterBadData(ClientConnection& connection, const char* w
 void NetworkServer::DropUnauthenticatedAfterTimeout() {
   if (authenticationTimeout <= 0) return;
   const double now = time();
-  for (const auto& [id, connection] : ConnectionsSnapshot()) {
+  // Collected first: a disconnect changes the connection map. Runs every poll, so it copies
+  // nothing when no connection is late.
+  std::vector<std::shared_ptr<ClientConnection>> late;
+  for (const auto& [id, connection] : connections_) {
     if (connection->connected_ && !connection->isAuthenticated() && now - connection->connectedAt() > authenticationTimeout) {
-      engine::Log::Warning(Describe(*connection) + " did not authenticate in time; disconnecting");
-      connection->Disconnect();
+      late.push_back(connection);
     }
+  }
+  for (const auto& connection : late) {
+    engine::Log::Warning(Describe(*connection) + " did not authenticate in time; disconnecting");
+    connection->Disconnect();
   }
 }
 
