@@ -17,7 +17,10 @@ class CountingBackendWrites final : public TableBackendWrites {
  public:
   long writes = 0;
   void ReturnBalance(const std::string&, std::int64_t) override { ++writes; }
-  void TakeBalance(const std::string&, std::int64_t) override { ++writes; }
+  tasks::Task<bool> TakeBalance(const std::string&, std::int64_t) override {
+    ++writes;
+    return tasks::Task<bool>::FromResult(true);
+  }
   void UpdateOnlineTime(const std::string&, std::chrono::system_clock::time_point) override { ++writes; }
   void SetActiveGame(const std::string&, const std::optional<net::Guid>&) override { ++writes; }
   void IncrementPlayerGamesCount(const std::string&, bool) override { ++writes; }

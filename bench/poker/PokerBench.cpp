@@ -39,7 +39,7 @@ class NullBackend final : public TableBackendWrites {
   std::int64_t matches = 0;
 
   void ReturnBalance(const std::string&, std::int64_t) override {}
-  void TakeBalance(const std::string&, std::int64_t) override {}
+  tasks::Task<bool> TakeBalance(const std::string&, std::int64_t) override { return tasks::Task<bool>::FromResult(true); }
   void UpdateOnlineTime(const std::string&, std::chrono::system_clock::time_point) override {}
   void SetActiveGame(const std::string&, const std::optional<net::Guid>&) override {}
   void IncrementPlayerGamesCount(const std::string&, bool) override {}

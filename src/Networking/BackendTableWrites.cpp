@@ -4,23 +4,35 @@
 
 #include "backend/Backend.h"
 #include "backend/FieldWriter.h"
+#include "backend/Result.h"
 #include "engine/Log.h"
 
 backend::DocumentRef BackendTableWrites::Readonly(const std::string& userId) const {
   return backend_->documents().Collection("users").Doc(userId).Collection("states").Doc("readonly");
 }
 
-void BackendTableWrites::Track(const std::string& what, const tasks::Task<void>& write) {
+namespace {
+
+void LogFailure(const std::string& what, const tasks::Task<void>& done, std::size_t& failed) {
+  ++failed;
+  engine::Log::Error("Backend write failed (" + what + "): " + (done.IsFaulted() ? done.Error() : std::string("canceled")));
+}
+
+}  // namespace
+
+void BackendTableWrites::DropCompleted() {
   std::erase_if(pending_, [](const tasks::Task<void>& task) { return task.IsCompleted(); });
+}
+
+void BackendTableWrites::Track(const std::string& what, const tasks::Task<void>& write) {
+  DropCompleted();
   pending_.push_back(write.ContinueWithOnMainThread([what, failed = failed_](const tasks::Task<void>& done) {
-    if (done.IsCompletedSuccessfully()) return;
-    ++*failed;
-    engine::Log::Error("Backend write failed (" + what + "): " + (done.IsFaulted() ? done.Error() : std::string("canceled")));
+    if (!done.IsCompletedSuccessfully()) LogFailure(what, done, *failed);
   }));
 }
 
 bool BackendTableWrites::HasPendingWrites() {
-  std::erase_if(pending_, [](const tasks::Task<void>& task) { return task.IsCompleted(); });
+  DropCompleted();
   return !pending_.empty();
 }
 
@@ -29,9 +41,22 @@ void BackendTableWrites::ReturnBalance(const std::string& userId, std::int64_t a
   Track("return " + std::to_string(amount) + " to " + userId, Readonly(userId).Increment({{"balance", amount}}));
 }
 
-void BackendTableWrites::TakeBalance(const std::string& userId, std::int64_t amount) {
-  if (amount == 0) return;
-  Track("take " + std::to_string(amount) + " from " + userId, Readonly(userId).Increment({{"balance", -amount}}));
+tasks::Task<bool> BackendTableWrites::TakeBalance(const std::string& userId, std::int64_t amount) {
+  if (amount <= 0) return tasks::Task<bool>::FromResult(false);
+  const std::string what = "take " + std::to_string(amount) + " from " + userId;
+  tasks::Task<bool> answer = Readonly(userId).IncrementIfAtLeast({{"balance", -amount}}, 0).ContinueWithOnMainThread(
+      [what, failed = failed_](const tasks::Task<void>& done) {
+        if (done.IsCompletedSuccessfully()) return true;
+        // The balance would have gone below 0: nothing was taken.
+        if (done.IsFaulted() && backend::HasErrorCode(done.Error(), backend::ErrorCode::FailedPrecondition)) return false;
+        LogFailure(what, done, *failed);
+        return false;
+      });
+  // Every continuation of the answer runs in one drain: this one keeps the debit pending until
+  // the frame in which the caller has acted on it (and tracked a return, if it made one).
+  DropCompleted();
+  pending_.push_back(answer.ContinueWithOnMainThread([](const tasks::Task<bool>&) {}));
+  return answer;
 }
 
 void BackendTableWrites::UpdateOnlineTime(const std::string& userId, std::chrono::system_clock::time_point utcNow) {

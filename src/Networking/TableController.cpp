@@ -15,17 +15,6 @@
 
 namespace {
 
-constexpr std::int64_t kMaxInt = std::numeric_limits<int>::max();
-
-int ClampToInt(std::int64_t value) { return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), kMaxInt)); }
-
-double Now() { return net::NetworkClock::time(); }
-
-bool ServerIsActive() {
-  const net::NetworkServer* server = net::NetworkServer::Active();
-  return server != nullptr && server->active();
-}
-
 net::NetworkObject* IdentityOf(const TablePlayer& player) { return player.gameObject().GetComponent<net::NetworkObject>(); }
 
 void AddOnce(std::vector<engine::Ref<TablePlayer>>& set, TablePlayer& player) {
@@ -33,6 +22,17 @@ void AddOnce(std::vector<engine::Ref<TablePlayer>>& set, TablePlayer& player) {
 }
 
 }  // namespace
+
+int TableController::ClampToInt(std::int64_t value) {
+  return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), kMaxInt));
+}
+
+double TableController::Now() { return net::NetworkClock::time(); }
+
+bool TableController::ServerIsActive() {
+  const net::NetworkServer* server = net::NetworkServer::Active();
+  return server != nullptr && server->active();
+}
 
 // Client instance.
 
@@ -566,6 +566,7 @@ void TableController::ReturnAllUserBalance(TablePlayer& player) {
   if (!net::CallGuards::ServerActive("System.Void TableController::ReturnAllUserBalance(TablePlayer)")) return;
   const std::int64_t amount = std::int64_t{player.balance} + player.balanceToAdd;
   player.tableMoneyReturned = true;
+  DisownBuyIns(player);
   if (amount <= 0) {
     if (amount < 0) Logger::LogError("User " + player.userId + " has a negative table balance at table " + LogId());
     return;
@@ -579,12 +580,12 @@ void TableController::ReturnStrayChips(TablePlayer& player) {
   if (player.tableMoneyReturned && (player.balance != 0 || player.balanceToAdd != 0)) ReturnAllUserBalance(player);
 }
 
-void TableController::ReturnUserBalance(TablePlayer& player, int amount) {
+void TableController::ReturnUserBalance(TablePlayer& player, std::int64_t amount) {
   if (!net::CallGuards::ServerActive("System.Void TableController::ReturnUserBalance(TablePlayer,System.Int32)")) return;
   ReturnUserBalance(amount, player.userId, &player);
 }
 
-void TableController::ReturnUserBalance(const std::string& playerId, int amount) {
+void TableController::ReturnUserBalance(const std::string& playerId, std::int64_t amount) {
   if (!net::CallGuards::ServerActive("System.Void TableController::ReturnUserBalance(System.String,System.Int32)")) return;
   ReturnUserBalance(amount, playerId, FindPlayer(playerId));
 }
@@ -611,20 +612,75 @@ void TableController::AlignUserBalance(TablePlayer& player, int maxValue) {
   ReturnUserBalance(excess, player.userId, &player);
 }
 
-bool TableController::TakeUserBalance(TablePlayer& player, int amount) {
+bool TableController::TakeUserBalance(TablePlayer& player, int amount, std::function<void(bool taken)> done) {
   if (!net::CallGuards::ServerActive("System.Void TableController::TakeUserBalance(TablePlayer,System.Int32)")) return false;
   if (amount < 1 || amount > player.totalBalance || player.tableMoneyReturned || player.userId.empty()) return false;
+  if (player.pendingBuyIn > 0 || isTerminating_ || shouldTerminate_) return false;
   if (std::int64_t{player.balance} + player.balanceToAdd + amount > kMaxInt) return false;
   TableBackendWrites* writes = BackendWrites("buy-ins");
   if (writes == nullptr) return false;
-  writes->TakeBalance(player.userId, amount);
-  player.totalBalance = player.totalBalance - amount;
+  const std::uint64_t id = ++lastBuyInId_;
+  buyInsInFlight_.push_back(BuyInInFlight{id, player.userId, amount, player});
+  player.pendingBuyIn = amount;
+  // The answer may find this table, its manager or the player gone: all of them are held weakly.
+  writes->TakeBalance(player.userId, amount)
+      .ContinueWithOnMainThread([table = engine::Ref<TableController>(this), manager = tablesManager, id, userId = player.userId, amount,
+                                 done = std::move(done)](const tasks::Task<bool>& answer) {
+        const bool debited = answer.IsCompletedSuccessfully() && answer.Result();
+        if (!table) {
+          if (debited) ReturnDebit(manager ? manager->backendWrites() : nullptr, userId, amount);
+          return;
+        }
+        const bool taken = table->SettleBuyIn(id, debited);
+        if (done) done(taken);
+      });
+  return true;
+}
+
+bool TableController::SettleBuyIn(std::uint64_t id, bool debited) {
+  const auto found =
+      std::find_if(buyInsInFlight_.begin(), buyInsInFlight_.end(), [id](const BuyInInFlight& buyIn) { return buyIn.id == id; });
+  if (found == buyInsInFlight_.end()) return false;
+  const BuyInInFlight buyIn = std::move(*found);
+  buyInsInFlight_.erase(found);
+  TablePlayer* player = buyIn.player.get();
+  if (player != nullptr) player->pendingBuyIn = 0;
+  const bool atThisTable = player != nullptr && FindPlayer(buyIn.userId) == player && !player->tableMoneyReturned;
+  if (!debited) {
+    if (atThisTable) {
+      Logger::LogWarning("The account of user " + buyIn.userId + " does not cover a buy-in of " + std::to_string(buyIn.amount) +
+                         " at table " + LogId());
+      // All that is known of his account now: it holds less than he asked for.
+      player->totalBalance = std::min(player->totalBalance.value(), buyIn.amount - 1);
+    }
+    return false;
+  }
+  if (!atThisTable || std::int64_t{player->balance} + player->balanceToAdd + buyIn.amount > kMaxInt) {
+    ReturnDebit(BackendWrites("buy-in returns"), buyIn.userId, buyIn.amount);
+    return false;
+  }
+  player->totalBalance = std::max(0, player->totalBalance - buyIn.amount);
   if (isPlaying) {
-    player.balanceToAdd = player.balanceToAdd + amount;
+    player->balanceToAdd = player->balanceToAdd + buyIn.amount;
   } else {
-    player.balance = player.balance + amount;
+    player->balance = player->balance + buyIn.amount;
   }
   return true;
+}
+
+void TableController::DisownBuyIns(TablePlayer& player) {
+  player.pendingBuyIn = 0;
+  for (BuyInInFlight& buyIn : buyInsInFlight_) {
+    if (buyIn.player == &player) buyIn.player.Reset();
+  }
+}
+
+void TableController::ReturnDebit(TableBackendWrites* writes, const std::string& userId, int amount) {
+  if (writes == nullptr) {
+    Logger::LogError("A debit of " + std::to_string(amount) + " from user " + userId + " reached no table and could not be returned");
+    return;
+  }
+  writes->ReturnBalance(userId, amount);
 }
 
 void TableController::ClearMatchHistory() { matchHistory_.clear(); }
@@ -652,12 +708,12 @@ void TableController::BuildAndSendMatchHistory(const std::vector<std::string>& u
   writes->SendMatchHistory(match);
 }
 
-void TableController::IncrementCommissionBalance(int value) {
+void TableController::IncrementCommissionBalance(std::int64_t value) {
   if (value <= 0) return;
   if (TableBackendWrites* writes = BackendWrites("commission totals")) writes->IncrementCommissionBalance(tableId_, value);
 }
 
-void TableController::IncrementPlayerAllTimeCommission(const std::string& userId, int value) {
+void TableController::IncrementPlayerAllTimeCommission(const std::string& userId, std::int64_t value) {
   if (value <= 0) return;
   if (TableBackendWrites* writes = BackendWrites("commission totals")) writes->IncrementPlayerAllTimeCommission(userId, value);
 }

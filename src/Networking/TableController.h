@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -50,12 +51,26 @@ class ClientConnection;
 // and when he takes a seat again. Chips of a user whose object is gone are returned by user id
 // (ReturnUserBalance(userId, amount)).
 //
+// A buy-in is a request to the backend, which debits the account only when it covers the
+// amount (the user may be buying in at other tables at the same time). Until the answer the
+// chips are in flight (the player's `pendingBuyIn`); a debit that finds its player gone, off
+// this table or with his money returned goes back to the account by user id.
+//
 // Client: it carries the table's configuration and playing state in synchronized fields and
 // announces itself through the late-subscriber event OnClientInstanceSet.
 class TableController : public net::NetworkedComponent {
  public:
   static constexpr std::uint8_t HISTORY_MISSING_PLAYER_ID = 255;
   static constexpr std::uint8_t HISTORY_UNSPECIFIED_PLAYER_ID = 254;
+  // The most an int-sized chip field holds (a player's table money, a bank).
+  static constexpr std::int64_t kMaxInt = std::numeric_limits<int>::max();
+
+  // Chip sums are taken in 64 bits; what is stored or sent as an int is clamped to its range.
+  static int ClampToInt(std::int64_t value);
+  // The table server's clock: the network clock, in seconds.
+  static double Now();
+  // Whether this process runs an active server.
+  static bool ServerIsActive();
 
   // Client: handlers waiting for ClientInstance. A handler added while ClientInstance is
   // present runs at once and is not kept (Add returns 0); otherwise it runs once, when the next
@@ -156,22 +171,29 @@ class TableController : public net::NetworkedComponent {
 
   // Money write points. `amount` chips held outside any `balance` (a refund of bets, say) go to
   // the user's account; with a live player his `totalBalance` grows by them.
-  void ReturnUserBalance(TablePlayer& player, int amount);
-  void ReturnUserBalance(const std::string& playerId, int amount);
+  void ReturnUserBalance(TablePlayer& player, std::int64_t amount);
+  void ReturnUserBalance(const std::string& playerId, std::int64_t amount);
   // Caps the player's table balance at maxValue; the excess goes back to his account.
   void AlignUserBalance(TablePlayer& player, int maxValue);
-  // A buy-in: moves `amount` (at least 1, at most his account total) from the account to his
-  // table money, into `balanceToAdd` while a game runs and into `balance` otherwise. False, and
-  // nothing moves, when the amount is out of bounds or his table money would pass 2^31 - 1.
-  bool TakeUserBalance(TablePlayer& player, int amount);
+  // A buy-in of `amount` (at least 1, at most his account total) from the user's account to his
+  // table money. False, and nothing is asked, when the amount is out of bounds, his table money
+  // would pass 2^31 - 1, a buy-in of his is pending already, his money has gone back, or the
+  // table is closing. Otherwise the backend is asked and the chips are in flight until its
+  // answer, in a later frame. Debited, they go to his table money (into `balanceToAdd` while a
+  // game runs, else `balance`), his `totalBalance` drops by them and `done(true)` runs, when he
+  // is still at this table with his money on it; else they go back to his account by user id
+  // and `done(false)` runs. Refused, nothing moves, his `totalBalance` (while he is here) drops
+  // below the amount, all that is known of his account, and `done(false)` runs. `done` runs
+  // only while this table lives.
+  bool TakeUserBalance(TablePlayer& player, int amount, std::function<void(bool taken)> done);
 
   // Match history of the running game.
   void ClearMatchHistory();
   void AddHistoryEntry(int playerIndex, MatchActionEnum action, int value);
   void BuildAndSendMatchHistory(const std::vector<std::string>& usersIds);
   const std::vector<MatchHistoryEntry>& MatchHistoryEntries() const { return matchHistory_; }
-  void IncrementCommissionBalance(int value);
-  void IncrementPlayerAllTimeCommission(const std::string& userId, int value);
+  void IncrementCommissionBalance(std::int64_t value);
+  void IncrementPlayerAllTimeCommission(const std::string& userId, std::int64_t value);
   void IncrementPlayerGamesCount(const std::string& userId, bool hasWon);
 
   // Synchronized fields, bits 0-9.
@@ -210,6 +232,19 @@ class TableController : public net::NetworkedComponent {
   void UpdateOnlineTime(const std::string& userId);
   void SetUserActiveGame(const std::string& userId, bool reset);
   void ReturnAllUserBalance(TablePlayer& player);
+  // A buy-in in flight: what its answer needs to find its chips' owner.
+  struct BuyInInFlight {
+    std::uint64_t id = 0;
+    std::string userId;
+    int amount = 0;
+    // Reset once his table money has gone back: a debit then follows it to the account.
+    engine::Ref<TablePlayer> player;
+  };
+  void DisownBuyIns(TablePlayer& player);
+  // The backend's answer to a buy-in of this table; true when the chips are on the table now.
+  bool SettleBuyIn(std::uint64_t id, bool debited);
+  // A debit that reaches no table money goes back to the account.
+  static void ReturnDebit(TableBackendWrites* writes, const std::string& userId, int amount);
   void ReturnUserBalance(std::int64_t amount, const std::string& playerId, TablePlayer* player);
   // Returns what a returned player still holds; the sweep of the money rule.
   void ReturnStrayChips(TablePlayer& player);
@@ -233,6 +268,8 @@ class TableController : public net::NetworkedComponent {
   bool shouldTerminate_ = false;
   engine::Ref<::ChatManager> chatManager_;
   std::vector<MatchHistoryEntry> matchHistory_;
+  std::vector<BuyInInFlight> buyInsInFlight_;
+  std::uint64_t lastBuyInId_ = 0;
   // The player object of each entry of usersList, at the same index (the tick walks it).
   std::vector<engine::Ref<TablePlayer>> usersListPlayers_;
   engine::EventToken disconnectSubscription_ = 0;

@@ -38,6 +38,9 @@ class TablePlayer : public net::NetworkedComponent {
   // The player's table money has gone back to his account and he has not taken a seat since:
   // chips that reach him now go back to the account too.
   bool tableMoneyReturned = false;
+  // A buy-in of his that the backend has not answered yet (TableController::TakeUserBalance):
+  // its chips are counted neither in his account total nor in his table money. 0 when none.
+  int pendingBuyIn = 0;
 
   // Synchronized fields, bits 0-19.
   net::SyncField<std::optional<std::string>> nickname;

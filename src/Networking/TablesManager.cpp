@@ -22,11 +22,6 @@ constexpr double kLeaveWait = 0.5;
 constexpr double kForcedTerminationWait = 0.5;
 constexpr int kMaxSeats = 32767;
 
-bool ServerIsActive() {
-  const net::NetworkServer* server = net::NetworkServer::Active();
-  return server != nullptr && server->active();
-}
-
 std::string UserIdOf(const net::ClientConnection& conn) {
   const AuthenticationData* authData = conn.AuthenticationDataAs<AuthenticationData>();
   return authData == nullptr ? std::string() : authData->userId;
@@ -98,7 +93,7 @@ TableController* TablesManager::FindTable(const net::Guid& tableId) const {
 // Per frame.
 
 void TablesManager::Update() {
-  if (!ServerIsActive()) return;
+  if (!TableController::ServerIsActive()) return;
   // A table object destroyed from outside leaves the registry.
   std::erase_if(tables_, [](const engine::Ref<TableController>& table) { return !table; });
 
@@ -228,7 +223,7 @@ void TablesManager::TableTerminatedServer(TableController& table) {
 }
 
 void TablesManager::OnApplicationQuitCallback() {
-  if (!ServerIsActive()) return;
+  if (!TableController::ServerIsActive()) return;
   const auto tables = tables_;
   for (const auto& table : tables) {
     if (table) table->StopAndReturnAllBalances();

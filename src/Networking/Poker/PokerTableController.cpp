@@ -7,7 +7,6 @@
 #include "Core/CardsDeck.h"
 #include "FirebaseClient/FirebaseObjects.h"
 #include "Logger/Logger.h"
-#include "Networking/Poker/PokerAmount.h"
 #include "Networking/Poker/PokerBuyInLimits.h"
 #include "Networking/Poker/PokerGame.h"
 #include "Networking/Poker/PokerSettlement.h"
@@ -18,19 +17,8 @@
 #include "engine/Random.h"
 #include "engine/Time.h"
 #include "net/CallGuards.h"
-#include "net/NetworkClock.h"
-#include "net/NetworkServer.h"
 
 namespace {
-
-constexpr std::int64_t kMaxInt = std::numeric_limits<int>::max();
-
-double Now() { return net::NetworkClock::time(); }
-
-bool ServerIsActive() {
-  const net::NetworkServer* server = net::NetworkServer::Active();
-  return server != nullptr && server->active();
-}
 
 DeckSizeEnum DeckFor(TableGameMode mode) {
   switch (mode) {
@@ -616,11 +604,7 @@ std::vector<std::size_t> PokerTableController::CalculateWinners() {
     swaraJoinCost = 0;
     swaraStakes.Clear();
   }
-  for (std::int64_t left = result.commission; left > 0;) {
-    const std::int64_t part = std::min(left, kMaxInt);
-    IncrementCommissionBalance(static_cast<int>(part));
-    left -= part;
-  }
+  IncrementCommissionBalance(result.commission);
   for (const std::size_t index : result.winners) {
     if (sessionPlayers[index].player) lastWinners.push_back(sessionPlayers[index].player);
   }
@@ -776,15 +760,23 @@ void PokerTableController::RequestReApproveServer(PokerTablePlayer& player) {
 void PokerTableController::ApproveJoinServer(PokerTablePlayer& player, int amount) {
   if (!net::CallGuards::ServerActive("System.Void PokerTableController::ApproveJoinServer(PokerTablePlayer,System.Int32)")) return;
   if (!player.isInTable || player.isApproved || player.hasLeftSession || !player.isAllowedToParticipate || player.isApproving) return;
-  if (amount != 0) {
-    const PokerBuyInLimits limits =
-        PokerBuyInLimits::ForApproval(player.balance, player.balanceToAdd, player.totalBalance, blind, minBuyIn, maxBuyIn);
-    if (!limits.Allows(amount)) return;
+  if (amount == 0) {
+    TableController::ApproveJoinServer(player);
+    return;
   }
+  const PokerBuyInLimits limits =
+      PokerBuyInLimits::ForApproval(player.balance, player.balanceToAdd, player.totalBalance, blind, minBuyIn, maxBuyIn);
+  if (!limits.Allows(amount)) return;
+  // Approved once the account has paid; refused, he still awaits approval and his time runs.
   player.isApproving = true;
-  const bool paid = amount == 0 || TakeUserBalance(player, amount);
-  if (paid) TableController::ApproveJoinServer(player);
-  player.isApproving = false;
+  const bool asked = TakeUserBalance(player, amount, [table = engine::Ref<PokerTableController>(this),
+                                                      answered = engine::Ref<PokerTablePlayer>(player)](bool taken) {
+    // A later buy-in of his (after he left and sat down again) keeps him approving.
+    if (!answered || answered->pendingBuyIn > 0) return;
+    answered->isApproving = false;
+    if (taken && table) table->TableController::ApproveJoinServer(*answered);
+  });
+  if (!asked) player.isApproving = false;
 }
 
 bool PokerTableController::CanPlayerJoinSwara(const PokerTablePlayer& player) const {
@@ -796,15 +788,33 @@ bool PokerTableController::CanPlayerJoinSwara(const PokerTablePlayer& player) co
 
 void PokerTableController::AcceptSwaraJoinServer(PokerTablePlayer& player, int amount) {
   if (!net::CallGuards::ServerActive("System.Void PokerTableController::AcceptSwaraJoinServer(PokerTablePlayer,System.Int32)")) return;
-  if (IsTerminating() || ShouldTerminate() || !CanPlayerJoinSwara(player)) return;
-  const int cost = swaraJoinCost;
+  // One buy-in of his at a time.
+  if (player.pendingBuyIn > 0 || !CanJoinSwaraWith(player, amount)) return;
   if (amount != 0) {
-    const PokerBuyInLimits limits = PokerBuyInLimits::ForSwaraJoin(player.balance, player.totalBalance, blind, minBuyIn, maxBuyIn, cost);
+    const PokerBuyInLimits limits =
+        PokerBuyInLimits::ForSwaraJoin(player.balance, player.totalBalance, blind, minBuyIn, maxBuyIn, swaraJoinCost);
     if (!limits.Allows(amount)) return;
   }
-  if (std::int64_t{player.balance} + amount < cost || std::int64_t{swaraBank} + cost > kMaxInt) return;
-  if (amount > 0 && !TakeUserBalance(player, amount)) return;
+  if (amount == 0) {
+    JoinSwara(player);
+    return;
+  }
+  // He joins once the account has paid, if the swara still waits for him then; the buy-in
+  // stays on his table balance either way.
+  TakeUserBalance(player, amount,
+                  [table = engine::Ref<PokerTableController>(this), answered = engine::Ref<PokerTablePlayer>(player)](bool taken) {
+                    if (taken && table && answered && table->CanJoinSwaraWith(*answered, 0)) table->JoinSwara(*answered);
+                  });
+}
+
+bool PokerTableController::CanJoinSwaraWith(const PokerTablePlayer& player, int amount) const {
+  if (IsTerminating() || ShouldTerminate() || !CanPlayerJoinSwara(player)) return false;
+  return std::int64_t{player.balance} + amount >= swaraJoinCost && std::int64_t{swaraBank} + swaraJoinCost <= kMaxInt;
+}
+
+void PokerTableController::JoinSwara(PokerTablePlayer& player) {
   // The join cost goes into the bank the swara is played for.
+  const int cost = swaraJoinCost;
   player.balance = player.balance - cost;
   swaraBank = swaraBank + cost;
   swaraStakes.AddJoin(player.userId, cost);
@@ -836,14 +846,11 @@ std::int64_t PokerTableController::PayChips(PokerTablePlayer* player, const std:
 }
 
 void PokerTableController::ReturnToAccount(PokerTablePlayer* player, const std::string& userId, std::int64_t amount) {
-  while (amount > 0) {
-    const int part = static_cast<int>(std::min(amount, kMaxInt));
-    if (player != nullptr) {
-      ReturnUserBalance(*player, part);
-    } else {
-      ReturnUserBalance(userId, part);
-    }
-    amount -= part;
+  if (amount <= 0) return;
+  if (player != nullptr) {
+    ReturnUserBalance(*player, amount);
+  } else {
+    ReturnUserBalance(userId, amount);
   }
 }
 

@@ -31,7 +31,8 @@ class PokerTablePlayer;
 // swara bank; after the end wait the table goes back to the framework.
 //
 // Chips: at every moment each chip of the table is in exactly one place: a player's balance or
-// balanceToAdd, his ante or bet, the swara bank, the commission taken, or his account. The game
+// balanceToAdd, his ante or bet, the swara bank, the commission taken, his account, or a buy-in
+// of his in flight (debited, its answer not yet back: TableController::TakeUserBalance). The game
 // moves chips only between these. A dealt player whose object goes away during the game keeps
 // his stake here (SessionPlayer); chips for a player whose table money has gone back to his
 // account, or whose object is gone, go to his account by user id.
@@ -129,12 +130,16 @@ class PokerTableController : public TableController {
   // Server: a top-up request of a seated, approved player while a game runs or a swara is pending.
   void RequestReApproveServer(PokerTablePlayer& player);
   // Server: the buy-in of a seated player who awaits approval: `balance` is 0 or within the
-  // buy-in limits (PokerBuyInLimits::ForApproval); the chips move from his account to his table
-  // money and he is approved. Anything else changes nothing.
+  // buy-in limits (PokerBuyInLimits::ForApproval). With 0 he is approved at once; otherwise the
+  // chips are asked of his account (TakeUserBalance) and he is approved when it has paid them,
+  // `isApproving` meanwhile. Refused, he still awaits approval and his approval time runs on.
+  // Anything else changes nothing.
   void ApproveJoinServer(PokerTablePlayer& player, int balance);
   // Server: a player buys into the pending swara: the conditions the client tests
-  // (CanPlayerJoinSwara), `balance` 0 (his table balance covers the join cost) or within the
-  // swara-join limits; the join cost goes from his balance into the swara bank.
+  // (CanPlayerJoinSwara), no buy-in of his pending, `balance` 0 (his table balance covers the
+  // join cost) or within the swara-join limits; the join cost goes from his balance into the
+  // swara bank, after his account has paid `balance` when it is not 0 (if the swara still waits
+  // for him then; the chips stay on his table balance either way).
   void AcceptSwaraJoinServer(PokerTablePlayer& player, int balance);
 
   // Either side: whether the player may buy into the pending swara now.
@@ -207,6 +212,10 @@ class PokerTableController : public TableController {
   void ProcessGameEnd();
   // Every dealt player's ante and bet back (a game stopped before its settlement).
   void RefundStakes();
+
+  // The swara join: whether he may join with `amount` more on his balance, and the join itself.
+  bool CanJoinSwaraWith(const PokerTablePlayer& player, int amount) const;
+  void JoinSwara(PokerTablePlayer& player);
 
   // Chips.
   // Puts chips on a seated player's table balance, or, for a player whose table money has gone

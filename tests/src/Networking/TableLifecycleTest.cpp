@@ -79,7 +79,8 @@ TEST_F(TableLifecycleTest, AGamesEndAddsPendingMoneyAsksShortPlayersAgainAndStar
   ASSERT_TRUE(harness.RunUntilPlaying(rich));
   TestTablePlayer& alice = *harness.Player(rich, "alice");
   TestTablePlayer& bob = *harness.Player(rich, "bob");
-  ASSERT_TRUE(rich.TakeUserBalance(alice, 50));
+  ASSERT_TRUE(rich.TakeUserBalance(alice, 50, nullptr));
+  harness.Settle();
   EXPECT_EQ(alice.balanceToAdd.value(), 50);
   alice.isTurnTime = true;
 

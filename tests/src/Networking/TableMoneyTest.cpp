@@ -8,7 +8,8 @@
 namespace tabletest {
 namespace {
 
-// Every chip is either in an account, on a player's table money, or in the game's pot.
+// Every chip is either in an account, in flight to a table, on a player's table money, or in the
+// game's pot.
 class TableMoneyTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -25,7 +26,7 @@ class TableMoneyTest : public ::testing::Test {
     return chips;
   }
   std::int64_t AllChips() const {
-    std::int64_t chips = table.Pot();
+    std::int64_t chips = table.Pot() + *harness.backend->debitsInFlight;
     for (const char* user : {"alice", "bob", "carol"}) chips += ChipsOf(user);
     return chips;
   }
@@ -127,14 +128,26 @@ TEST_F(TableMoneyTest, BuyInsAndAlignmentsMoveChipsOnlyWithinBounds) {
   ASSERT_EQ(player.totalBalance.value(), 900);
   for (int amount : {0, -5, 901}) {
     SCOPED_TRACE(amount);
-    EXPECT_FALSE(table.TakeUserBalance(player, amount));
+    EXPECT_FALSE(table.TakeUserBalance(player, amount, nullptr));
   }
   player.balance = std::numeric_limits<int>::max() - 100;
-  EXPECT_FALSE(table.TakeUserBalance(player, 101));
+  EXPECT_FALSE(table.TakeUserBalance(player, 101, nullptr));
   player.balance = 90;
   EXPECT_EQ(harness.backend->Count("Take alice"), 1u);
 
-  ASSERT_TRUE(table.TakeUserBalance(player, 400));
+  std::vector<bool> answers;
+  ASSERT_TRUE(table.TakeUserBalance(player, 400, [&answers](bool taken) { answers.push_back(taken); }));
+  // In flight: neither in his account total nor on his table money, and the only one.
+  EXPECT_EQ(player.pendingBuyIn, 400);
+  EXPECT_EQ(player.balanceToAdd.value(), 0);
+  EXPECT_EQ(player.totalBalance.value(), 900);
+  EXPECT_FALSE(table.TakeUserBalance(player, 1, nullptr));
+  EXPECT_EQ(AllChips(), before);
+  harness.Pump();
+  EXPECT_TRUE(answers.empty()) << "the answer comes in a later frame";
+  harness.Settle();
+  EXPECT_EQ(answers, std::vector<bool>{true});
+  EXPECT_EQ(player.pendingBuyIn, 0);
   EXPECT_EQ(player.balanceToAdd.value(), 400);
   EXPECT_EQ(player.totalBalance.value(), 500);
   table.AlignUserBalance(player, 50);
@@ -147,6 +160,97 @@ TEST_F(TableMoneyTest, BuyInsAndAlignmentsMoveChipsOnlyWithinBounds) {
   table.StopGame();
   table.RemoveAndDisconnectUserServer("alice", DisconnectReason::ManualDisconnect);
   EXPECT_EQ(harness.backend->accounts["alice"], 1000);
+}
+
+// Both tables admitted her with the same snapshot of her account; the account pays once.
+TEST(TableBuyInTest, AnAccountThatCoversOneBuyInPaysAtOnlyOneOfTwoTables) {
+  TableTestHarness h;
+  h.backend->accounts["dana"] = 150;
+  std::vector<TestTableController*> tables{&h.OpenTable(), &h.OpenTable()};
+  std::vector<TablePlayer*> players;
+  for (TestTableController* t : tables) {
+    h.Connect(TableTestHarness::User("dana", 150), t->TableID()).LocalPlayer()->JoinTableCmd(0);
+    h.Pump();
+    players.push_back(t->FindPlayer("dana"));
+    ASSERT_NE(players.back(), nullptr);
+  }
+  for (std::size_t i = 0; i < tables.size(); ++i) EXPECT_TRUE(tables[i]->ApproveJoin(*players[i], 100));
+  for (int frame = 0; frame < 3; ++frame) {
+    h.driver.Step(0);
+    h.Pump();
+    EXPECT_GE(h.backend->accounts["dana"], 0);
+  }
+  EXPECT_EQ(h.backend->accounts["dana"], 50);
+  EXPECT_EQ(*h.backend->debitsInFlight, 0);
+  const TablePlayer& paid = *players[0];
+  const TablePlayer& refused = *players[1];
+  EXPECT_EQ(paid.balance.value(), 100);
+  EXPECT_TRUE(paid.isApproved);
+  EXPECT_EQ(paid.totalBalance.value(), 50);
+  // The refusal leaves his table as it was: no chips, no approval, no return; he still awaits
+  // approval, his snapshot knows his account holds less than he asked for.
+  EXPECT_EQ(h.backend->Count("Refused dana 100"), 1u);
+  EXPECT_EQ(h.backend->Count("Return dana"), 0u);
+  EXPECT_EQ(refused.balance.value() + refused.balanceToAdd.value() + refused.pendingBuyIn, 0);
+  EXPECT_TRUE(refused.isInTable);
+  EXPECT_FALSE(refused.isApproved);
+  EXPECT_EQ(refused.totalBalance.value(), 99);
+  // His approval time runs on as if he had not answered.
+  h.Advance(30.25);
+  EXPECT_FALSE(refused.isInTable);
+  EXPECT_TRUE(paid.isInTable);
+}
+
+// A debit whose answer finds the chips' owner no longer holding a stake at the table goes back
+// to his account, whatever took the stake away.
+TEST(TableBuyInTest, ADebitThatFindsNoStakeAtTheTableGoesBackToTheAccount) {
+  struct Case {
+    const char* name;
+    void (*meanwhile)(TableTestHarness&, TestTableController&, WireClient&);
+    bool tableLives;
+  };
+  const Case cases[] = {
+      {"removed", [](TableTestHarness&, TestTableController& t, WireClient&) {
+         t.RemoveAndDisconnectUserServer("erin", DisconnectReason::ManualDisconnect);
+       }, true},
+      {"left his seat", [](TableTestHarness& h, TestTableController&, WireClient& w) {
+         w.LocalPlayer()->LeaveTableCmd();
+         h.Pump();
+       }, true},
+      {"left and sat down again", [](TableTestHarness& h, TestTableController&, WireClient& w) {
+         w.LocalPlayer()->LeaveTableCmd();
+         h.Pump();
+         w.LocalPlayer()->JoinTableCmd(1);
+         h.Pump();
+       }, true},
+      {"table terminating", [](TableTestHarness&, TestTableController& t, WireClient&) { t.TerminateServer(); }, true},
+      {"table object destroyed", [](TableTestHarness&, TestTableController& t, WireClient&) { engine::Destroy(t.gameObject()); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TableTestHarness h;
+    h.backend->accounts["erin"] = 1000;
+    TestTableController& t = h.OpenTable();
+    engine::Ref<TestTableController> table(t);
+    WireClient& erin = h.Connect(TableTestHarness::User("erin"), t.TableID());
+    erin.LocalPlayer()->JoinTableCmd(0);
+    h.Pump();
+    std::vector<bool> answers;
+    ASSERT_TRUE(t.TakeUserBalance(*t.FindPlayer("erin"), 100, [&answers](bool taken) { answers.push_back(taken); }));
+    EXPECT_EQ(h.backend->accounts["erin"], 900);
+    c.meanwhile(h, t, erin);
+    h.Settle();
+    h.Advance(1);
+    EXPECT_EQ(h.backend->accounts["erin"], 1000);
+    EXPECT_EQ(*h.backend->debitsInFlight, 0);
+    EXPECT_EQ(answers, c.tableLives ? std::vector<bool>{false} : std::vector<bool>{});
+    if (table) {
+      if (const TablePlayer* player = table->FindPlayer("erin")) {
+        EXPECT_EQ(player->balance.value() + player->balanceToAdd.value() + player->pendingBuyIn, 0);
+        EXPECT_FALSE(player->isApproved);
+      }
+    }
+  }
 }
 
 TEST_F(TableMoneyTest, TheMatchHistoryIsOneCompleteRecord) {

@@ -127,6 +127,7 @@ TEST_F(TableSeatsTest, ApprovalBetweenGamesLeavesReserveAndDuringAGameWaitsForIt
   RequestSeat(alice, 0);
   TestTablePlayer& player = *harness.Player(table, "alice");
   ASSERT_TRUE(table.ApproveJoin(player, 100));
+  harness.Settle();
   EXPECT_TRUE(player.isApproved);
   EXPECT_TRUE(player.wasApproved);
   EXPECT_TRUE(player.isInReserve);
@@ -148,7 +149,7 @@ TEST_F(TableSeatsTest, AnApprovalWaitEndsStrictlyAfterTheLimit) {
   TestTablePlayer& neverApproved = *harness.Player(table, "alice");
   TestTablePlayer& bobPlayer = *harness.Player(table, "bob");
   ASSERT_TRUE(table.ApproveJoin(bobPlayer, 100));
-  harness.Pump();
+  harness.Settle();
   table.ReApproveServer(bobPlayer);  // a top-up request: approved before, waits again
   EXPECT_FALSE(bobPlayer.isApproved);
   EXPECT_TRUE(bobPlayer.wasApproved);

@@ -25,7 +25,7 @@ class BackendTableWritesTest : public ConnectionTest {
 
 TEST_F(BackendTableWritesTest, MoneyActiveGameAndCountersLandOnTheUsersReadonlyDocument) {
   const std::string userId = CreateUser("zoriana@example.test");
-  writes->TakeBalance(userId, 300);
+  const tasks::Task<bool> taken = writes->TakeBalance(userId, 300);
   writes->SetActiveGame(userId, tableId);
   writes->ReturnBalance(userId, 120);
   writes->IncrementPlayerGamesCount(userId, true);
@@ -34,6 +34,7 @@ TEST_F(BackendTableWritesTest, MoneyActiveGameAndCountersLandOnTheUsersReadonlyD
   writes->UpdateOnlineTime(userId, clock.Now());
   Drain();
   UserReadonlyData account = Account(userId);
+  EXPECT_TRUE(taken.Result());
   EXPECT_EQ(account.balance, 1000 - 300 + 120);
   EXPECT_EQ(account.activeGame, kTableId);
   EXPECT_EQ(account.gamesPlayedCount, 2);
@@ -45,6 +46,42 @@ TEST_F(BackendTableWritesTest, MoneyActiveGameAndCountersLandOnTheUsersReadonlyD
   writes->SetActiveGame(userId, std::nullopt);
   Drain();
   EXPECT_FALSE(Account(userId).activeGame.has_value());
+  EXPECT_EQ(writes->failedWrites(), 0u);
+}
+
+// Buy-ins at two tables at once: the store takes only what the balance covers; a refusal is an
+// answer (nothing taken, nothing logged as failed), a missing account a failed write.
+TEST_F(BackendTableWritesTest, ABuyInIsTakenOnlyWhileTheBalanceCoversIt) {
+  const std::string userId = CreateUser("yaryna@example.test");
+  const std::vector<std::pair<std::int64_t, bool>> buyIns{{600, true}, {600, false}, {400, true}, {1, false}};
+  std::vector<tasks::Task<bool>> answers;
+  for (const auto& [amount, taken] : buyIns) answers.push_back(writes->TakeBalance(userId, amount));
+  const tasks::Task<bool> nobody = writes->TakeBalance("nobody", 10);
+  Drain();
+  for (std::size_t i = 0; i < buyIns.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(answers[i].IsCompletedSuccessfully());
+    EXPECT_EQ(answers[i].Result(), buyIns[i].second);
+  }
+  EXPECT_EQ(Account(userId).balance, 0);
+  ASSERT_TRUE(nobody.IsCompletedSuccessfully());
+  EXPECT_FALSE(nobody.Result());
+  EXPECT_EQ(writes->failedWrites(), 1u);
+  EXPECT_TRUE(log.Contains("Backend write failed (take 10 from nobody)", engine::LogLevel::Error));
+}
+
+// The server waits for its writes before it exits: a buy-in counts as pending until its caller
+// has had the answer, so a return the caller makes on it is waited for too.
+TEST_F(BackendTableWritesTest, ABuyInIsPendingUntilItsCallerHasActedOnTheAnswer) {
+  const std::string userId = CreateUser("ustyna@example.test");
+  bool answered = false;
+  writes->TakeBalance(userId, 250).ContinueWithOnMainThread([this, userId, &answered](const tasks::Task<bool>& answer) {
+    answered = true;
+    if (answer.Result()) writes->ReturnBalance(userId, 250);
+  });
+  Drain();
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(Account(userId).balance, 1000);
   EXPECT_EQ(writes->failedWrites(), 0u);
 }
 

@@ -33,6 +33,7 @@ TEST(PokerApprovalTest, ABuyInIsZeroOrWithinTheWindowAndNeverMoreThanTheAccount)
     const std::int64_t chips = f.AllChips();
     client.Local()->ApproveJoinCmd(c.amount);
     f.Pump();
+    f.Settle();
     PokerTablePlayer& player = *f.Player("u");
     EXPECT_EQ(player.isApproved, c.approved);
     EXPECT_EQ(player.balance, c.balance);
@@ -41,6 +42,40 @@ TEST(PokerApprovalTest, ABuyInIsZeroOrWithinTheWindowAndNeverMoreThanTheAccount)
     EXPECT_FALSE(player.isApproving);
     EXPECT_EQ(f.AllChips(), chips);
   }
+}
+
+// His account paid elsewhere since he was admitted here: the buy-in is refused, nothing moves
+// and he may answer again, within what his account is now known to lack.
+TEST(PokerApprovalTest, ABuyInTheAccountNoLongerCoversLeavesHimAwaitingApproval) {
+  PokerFixture f;
+  PokerClient& client = f.Connect("u", 10000);
+  client.Local()->JoinTableCmd(0);
+  f.Pump();
+  f.backend->accounts["u"] = 300;
+  const std::int64_t chips = f.AllChips();
+  client.Local()->ApproveJoinCmd(500);
+  f.Pump();
+  PokerTablePlayer& player = *f.Player("u");
+  EXPECT_TRUE(player.isApproving);
+  client.Local()->ApproveJoinCmd(100);
+  f.Pump();
+  f.Settle();
+  EXPECT_FALSE(player.isApproved);
+  EXPECT_FALSE(player.isApproving);
+  EXPECT_TRUE(player.isInTable);
+  EXPECT_EQ(player.balance, 0);
+  EXPECT_EQ(player.totalBalance, 499);
+  EXPECT_EQ(f.backend->accounts["u"], 300);
+  EXPECT_EQ(f.AllChips(), chips);
+
+  client.Local()->ApproveJoinCmd(300);
+  f.Pump();
+  f.Settle();
+  EXPECT_TRUE(player.isApproved);
+  EXPECT_EQ(player.balance, 300);
+  EXPECT_EQ(player.totalBalance, 199);
+  EXPECT_EQ(f.backend->accounts["u"], 0);
+  EXPECT_EQ(f.AllChips(), chips);
 }
 
 TEST(PokerApprovalTest, OnlyASeatedPlayerWhoAwaitsApprovalIsApproved) {
@@ -62,14 +97,16 @@ TEST(PokerApprovalTest, OnlyASeatedPlayerWhoAwaitsApprovalIsApproved) {
 
 // During a game a top-up request withdraws the approval; the buy-in waits in balanceToAdd
 // until the game ends. Not answered, the approval comes back by itself with the least amount
-// that keeps him playing.
+// that keeps him playing, or, when his account has not got it, with nothing.
 TEST(PokerApprovalTest, ATopUpDuringAGameWaitsForItsEnd) {
   struct Case {
     const char* name;
     int amount;  // -1: he does not answer
     int toAdd;
+    std::int64_t accountLeft;  // what his account holds by then (-1: untouched)
   };
-  for (const Case& c : {Case{"his own amount", 300, 300}, Case{"answered for him", -1, 10}}) {
+  for (const Case& c : {Case{"his own amount", 300, 300, -1}, Case{"answered for him", -1, 10, -1},
+                        Case{"answered for him, his account spent elsewhere", -1, 0, 5}}) {
     SCOPED_TRACE(c.name);
     PokerTableOptions options;
     options.turnTime = 1000;
@@ -82,21 +119,27 @@ TEST(PokerApprovalTest, ATopUpDuringAGameWaitsForItsEnd) {
     f.Pump();
     PokerTablePlayer& player = *f.Player("a");
     ASSERT_FALSE(player.isApproved);
+    const std::int64_t elsewhere = c.accountLeft < 0 ? 0 : f.backend->accounts["a"] - c.accountLeft;
+    f.backend->accounts["a"] -= elsewhere;
     if (c.amount >= 0) {
       a.Local()->ApproveJoinCmd(c.amount);
       f.Pump();
     } else {
+      // A refused request is not repeated: the next one asks for what the account may hold.
       f.Advance(30.25);
+      f.Settle();
+      f.Frame();
     }
+    f.Settle();
     EXPECT_TRUE(player.isApproved);
     EXPECT_EQ(player.balanceToAdd, c.toAdd);
     EXPECT_EQ(player.balance, 90);
-    EXPECT_EQ(f.AllChips(), chips);
+    EXPECT_EQ(f.AllChips() + elsewhere, chips);
     f.table->StopGame();
     f.Pump();
     EXPECT_EQ(player.balance, 100 + c.toAdd);
     EXPECT_EQ(player.balanceToAdd, 0);
-    EXPECT_EQ(f.AllChips(), chips);
+    EXPECT_EQ(f.AllChips() + elsewhere, chips);
   }
 }
 

@@ -21,7 +21,8 @@ std::uint64_t FromEnvironment(const char* name, std::uint64_t fallback) {
 
 // One table session of random play: moves of the current player (mostly allowed ones),
 // stray moves of everybody else, seats taken and left, buy-ins of every kind, swara joins,
-// lost connections and returns, manual leaves, time-outs, stops and terminations.
+// accounts spent at other tables meanwhile, lost connections and returns, manual leaves,
+// time-outs, stops and terminations.
 class RandomSession {
  public:
   RandomSession(std::mt19937_64& random, const PokerTableOptions& options) : random_(random), f(options) {}
@@ -54,6 +55,7 @@ class RandomSession {
   struct Seen {
     int swaraGames = 0;
     int settlements = 0;
+    int refusedBuyIns = 0;
   } seen;
 
  private:
@@ -135,8 +137,10 @@ class RandomSession {
       GetReady(local, server);
     } else if (roll < 550) {
       Approve(local, server);
-    } else if (roll < 700) {
+    } else if (roll < 680) {
       SendMove(local, static_cast<PokerMoves>(1 << Roll(6)), 0, 50);
+    } else if (roll < 700) {
+      SpendElsewhere(user);
     } else if (roll < 800) {
       switch (Roll(4)) {
         case 0: local.RequestReApproveCmd(); break;
@@ -183,6 +187,14 @@ class RandomSession {
     local.ApproveJoinCmd(choices[Roll(6)]);
   }
 
+  // Another table takes chips from his account: what this table knows of it is out of date.
+  void SpendElsewhere(const std::string& user) {
+    std::int64_t& account = f.backend->accounts[user];
+    const std::int64_t taken = Roll(static_cast<int>(std::min<std::int64_t>(account, 1 << 20)) + 1);
+    account -= taken;
+    spentElsewhere_ += taken;
+  }
+
   PokerBuyInLimits Limits(const PokerTablePlayer& server) const {
     return PokerBuyInLimits::ForApproval(server.balance, server.balanceToAdd, server.totalBalance, f.table->Blind(), f.table->MinBuyIn(),
                                          f.table->MaxBuyIn());
@@ -190,10 +202,11 @@ class RandomSession {
 
   void Observe() {
     seen.settlements = static_cast<int>(f.backend->matches.size());
+    seen.refusedBuyIns = f.backend->refusedDebits;
   }
 
   void Check(int step) {
-    const std::int64_t expected = static_cast<std::int64_t>(f.backend->accounts.size()) * kAccount;
+    const std::int64_t expected = static_cast<std::int64_t>(f.backend->accounts.size()) * kAccount - spentElsewhere_;
     ASSERT_EQ(f.AllChips(), expected) << "step " << step;
     int turns = 0;
     for (const PokerTablePlayer* player : f.LivePlayers()) {
@@ -216,6 +229,7 @@ class RandomSession {
   std::mt19937_64& random_;
   PokerFixture f;
   std::map<std::string, PokerClient*> clients_;
+  std::int64_t spentElsewhere_ = 0;
 };
 
 // Thousands of random games; after every step every chip is where the invariant says: in an
@@ -246,14 +260,17 @@ TEST(PokerRandomizedTest, EveryChipIsAccountedForAfterEveryStep) {
     played += std::max(started, 1);
     seen.swaraGames += table.seen.swaraGames;
     seen.settlements += table.seen.settlements;
+    seen.refusedBuyIns += table.seen.refusedBuyIns;
   }
   if (std::getenv("POKER_RANDOM_TRACE")) {
-    std::fprintf(stderr, "%d games: %d settled, %d swara games\n", played, seen.settlements, seen.swaraGames);
+    std::fprintf(stderr, "%d games: %d settled, %d swara games, %d buy-ins refused\n", played, seen.settlements, seen.swaraGames,
+                 seen.refusedBuyIns);
   }
   // The default run reaches the rare paths.
   if (games >= 1000) {
     EXPECT_GT(seen.settlements, games / 3);
     EXPECT_GT(seen.swaraGames, 0);
+    EXPECT_GT(seen.refusedBuyIns, 0);
   }
 }
 

@@ -118,6 +118,8 @@ TEST_F(SwaraTest, JoiningTheSwaraPutsTheJoinCostIntoItsBank) {
   EXPECT_FALSE(Data(carol).participatesInSwara);
   carol->Local()->AcceptSwaraJoinCmd(20);
   f.Pump();
+  EXPECT_FALSE(Data(carol).participatesInSwara) << "not before her account has paid";
+  f.Settle();
   EXPECT_TRUE(Data(carol).participatesInSwara);
   EXPECT_EQ(Server(carol).balance, 80 + 20 - 30);
   EXPECT_EQ(f.table->SwaraBank(), 90);

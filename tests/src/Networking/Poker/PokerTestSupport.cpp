@@ -21,7 +21,10 @@ void PokerBackend::ReturnBalance(const std::string& userId, std::int64_t amount)
   returnedToAccounts += amount;
 }
 
-void PokerBackend::TakeBalance(const std::string& userId, std::int64_t amount) { accounts[userId] -= amount; }
+tasks::Task<bool> PokerBackend::TakeBalance(const std::string& userId, std::int64_t amount) {
+  if (accounts[userId] < amount) ++refusedDebits;
+  return tabletest::RecordingBackendWrites::Debit(accounts[userId], amount, debitsInFlight);
+}
 
 void PokerBackend::IncrementPlayerGamesCount(const std::string& userId, bool hasWon) {
   ++games[userId].first;
@@ -138,6 +141,7 @@ PokerClient& PokerFixture::Seat(const std::string& userId, std::int16_t seat, in
   Pump();
   poker.Local()->ApproveJoinCmd(buyIn);
   Pump();
+  Settle();
   return poker;
 }
 
@@ -159,7 +163,7 @@ std::vector<PokerTablePlayer*> PokerFixture::LivePlayers() const {
 }
 
 std::int64_t PokerFixture::AllChips() const {
-  std::int64_t chips = backend->AccountsTotal() + backend->commission;
+  std::int64_t chips = backend->AccountsTotal() + *backend->debitsInFlight + backend->commission;
   for (const PokerTablePlayer* player : LivePlayers()) chips += std::int64_t{player->balance} + player->balanceToAdd;
   if (!tableRef) return chips;
   chips += table->SwaraBank();

@@ -23,7 +23,8 @@
 namespace pokertest {
 
 // The backend as the chip invariant sees it: account totals (each user starts with what he
-// was admitted with), the house's commission, and the records of finished games.
+// was admitted with), the house's commission, and the records of finished games. A buy-in is
+// debited at once when the account covers it, refused otherwise, and answered a frame later.
 class PokerBackend final : public TableBackendWrites {
  public:
   std::map<std::string, std::int64_t> accounts;
@@ -32,9 +33,12 @@ class PokerBackend final : public TableBackendWrites {
   std::map<std::string, std::pair<int, int>> games;  // played, won
   std::vector<MatchHistory> matches;
   std::int64_t returnedToAccounts = 0;
+  // Chips taken from accounts whose answer has not reached the table yet.
+  std::shared_ptr<std::int64_t> debitsInFlight = std::make_shared<std::int64_t>(0);
+  int refusedDebits = 0;
 
   void ReturnBalance(const std::string& userId, std::int64_t amount) override;
-  void TakeBalance(const std::string& userId, std::int64_t amount) override;
+  tasks::Task<bool> TakeBalance(const std::string& userId, std::int64_t amount) override;
   void UpdateOnlineTime(const std::string&, std::chrono::system_clock::time_point) override {}
   void SetActiveGame(const std::string&, const std::optional<net::Guid>&) override {}
   void IncrementPlayerGamesCount(const std::string& userId, bool hasWon) override;
@@ -114,7 +118,7 @@ class PokerFixture {
   // Connects a user (account `account`), enters him for the table and, unless told otherwise,
   // declares his client ready, which admits him.
   PokerClient& Connect(const std::string& userId, int account = 10000, bool ready = true, bool recordBytes = false);
-  // Connects, seats at `seat` and buys in `buyIn` through the client's commands.
+  // Connects, seats at `seat` and buys in `buyIn` through the client's commands (answered).
   PokerClient& Seat(const std::string& userId, std::int16_t seat, int buyIn = 100, int account = 10000, bool recordBytes = false);
   // The server's player object of a user at the table.
   PokerTablePlayer* Player(const std::string& userId) const;
@@ -123,6 +127,8 @@ class PokerFixture {
   void Pump() { harness.Pump(); }
   void Advance(double seconds) { harness.Advance(seconds); }
   void Frame() { harness.Frame(); }
+  // Lets the backend's answers arrive, without time passing.
+  void Settle() { harness.Settle(); }
   // Runs frames until the condition holds (at most `seconds`); false when it never did.
   template <class Condition>
   bool RunUntil(Condition condition, double seconds = 60) {
@@ -138,8 +144,8 @@ class PokerFixture {
   }
   bool RunUntilIdle() { return RunUntil([this] { return !table->IsPlaying(); }); }
 
-  // Every chip of the table's users: accounts, table money, stakes of the running game, the
-  // swara bank and the commission taken. Constant while the table lives.
+  // Every chip of the table's users: accounts, table money, buy-ins in flight, stakes of the
+  // running game, the swara bank and the commission taken. Constant while the table lives.
   std::int64_t AllChips() const;
   // The player objects the table has made that are still alive.
   std::vector<PokerTablePlayer*> LivePlayers() const;

@@ -1,5 +1,8 @@
 #include "support/RecordingBackendWrites.h"
 
+#include "tasks/MainThread.h"
+#include "tasks/TaskCompletionSource.h"
+
 namespace tabletest {
 
 void RecordingBackendWrites::ReturnBalance(const std::string& userId, std::int64_t amount) {
@@ -7,9 +10,24 @@ void RecordingBackendWrites::ReturnBalance(const std::string& userId, std::int64
   calls.push_back("Return " + userId + " " + std::to_string(amount));
 }
 
-void RecordingBackendWrites::TakeBalance(const std::string& userId, std::int64_t amount) {
-  accounts[userId] -= amount;
-  calls.push_back("Take " + userId + " " + std::to_string(amount));
+tasks::Task<bool> RecordingBackendWrites::TakeBalance(const std::string& userId, std::int64_t amount) {
+  const bool covered = accounts[userId] >= amount;
+  calls.push_back((covered ? "Take " : "Refused ") + userId + " " + std::to_string(amount));
+  return Debit(accounts[userId], amount, debitsInFlight);
+}
+
+tasks::Task<bool> RecordingBackendWrites::Debit(std::int64_t& account, std::int64_t amount, const std::shared_ptr<std::int64_t>& inFlight) {
+  const bool covered = amount > 0 && account >= amount;
+  if (covered) {
+    account -= amount;
+    *inFlight += amount;
+  }
+  tasks::TaskCompletionSource<bool> answer;
+  tasks::RunOnMainThread([answer, covered]() mutable { answer.SetResult(covered); });
+  // Added before the caller's continuation, so it runs in the same drain just before it: between
+  // frames the chips are either in flight here or wherever the caller put them.
+  answer.task().ContinueWithOnMainThread([inFlight, taken = covered ? amount : 0](const tasks::Task<bool>&) { *inFlight -= taken; });
+  return answer.task();
 }
 
 void RecordingBackendWrites::UpdateOnlineTime(const std::string& userId, std::chrono::system_clock::time_point) {

@@ -86,6 +86,7 @@ WireClient& TableTestHarness::Connect(const std::any& authData, const net::Guid&
   const std::size_t known = server().connections().size();
   wire.client->Connect("", kPort);
   clients.push_back(std::move(entry));
+  if (const auto* user = std::any_cast<AuthenticationData>(&authData)) backend->accounts.try_emplace(user->userId, user->initialBalance);
   Pump();
   // Connections are numbered in arrival order: the newest is this client's.
   if (server().connections().size() > known) {
@@ -106,7 +107,7 @@ WireClient& TableTestHarness::SeatApproved(TestTableController& table, const Aut
   wire.LocalPlayer()->JoinTableCmd(seat);
   Pump();
   table.ApproveJoin(*Player(table, user.userId), buyIn);
-  Pump();
+  Settle();
   return wire;
 }
 
@@ -116,6 +117,15 @@ void TableTestHarness::Pump() {
     for (auto& wire : clients) wire->client->Poll();
     server().SendDirtyState();
     for (auto& wire : clients) wire->client->Poll();
+  }
+}
+
+void TableTestHarness::Settle() {
+  const std::shared_ptr<engine::MainThreadQueue>& answers = runtime.mainThreadQueue();
+  for (int frame = 0; frame < 8; ++frame) {
+    driver.Step(0);
+    Pump();
+    if (answers->pending() == 0) return;
   }
 }
 

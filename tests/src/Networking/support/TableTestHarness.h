@@ -62,13 +62,17 @@ class TableTestHarness {
   TestTableController& OpenTable(const TableSettings& settings = Settings());
 
   // Connects a client, attaches `authData` to its connection (none when empty), enters it for
-  // the table and, unless told otherwise, declares it ready.
+  // the table and, unless told otherwise, declares it ready. A user without account in the
+  // backend gets one holding what he is admitted with.
   WireClient& Connect(const std::any& authData, const net::Guid& tableId, bool ready = true);
-  // Connects, admits and seats a user with an approved buy-in of `buyIn`.
+  // Connects, admits and seats a user with an approved buy-in of `buyIn` (answered: Settle).
   WireClient& SeatApproved(TestTableController& table, const AuthenticationData& user, std::int16_t seat, int buyIn = 100);
 
   // Lets the messages in flight arrive, without time passing.
   void Pump();
+  // Runs frames of no time, pumping after each, until the backend's answers have reached their
+  // continuations (a buy-in's answer arrives a frame or two after the request).
+  void Settle();
   // Runs frames for `seconds` (a multiple of kFrame), pumping after each.
   void Advance(double seconds);
   void Frame() { Advance(kFrame); }

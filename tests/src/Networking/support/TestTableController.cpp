@@ -17,7 +17,14 @@ void TestTableController::AutoReApproveServer(TablePlayer& player) {
 
 bool TestTableController::ApproveJoin(TablePlayer& player, int amount) {
   if (!player.isInTable || player.hasLeftSession || !player.isAllowedToParticipate) return false;
-  if (amount > 0 && !TakeUserBalance(player, amount)) return false;
+  if (amount <= 0) return ApproveIfEnough(player);
+  return TakeUserBalance(player, amount,
+                         [table = engine::Ref<TestTableController>(this), answered = engine::Ref<TablePlayer>(player)](bool taken) {
+                           if (taken && table && answered) table->ApproveIfEnough(*answered);
+                         });
+}
+
+bool TestTableController::ApproveIfEnough(TablePlayer& player) {
   if (std::int64_t{player.balance} + player.balanceToAdd < rules_.minBuyIn) return false;
   ApproveJoinServer(player);
   return true;

@@ -27,7 +27,9 @@ class TestTableController final : public TableController {
   void AutoReApproveServer(TablePlayer& player) override;
 
   // The game's approval: buys in `amount` (0: none) and approves, when the player is seated,
-  // has not left, is allowed and then holds at least the minimum buy-in.
+  // has not left, is allowed and then holds at least the minimum buy-in. With a buy-in the
+  // approval follows the account's answer; false when it is refused at once or, without one,
+  // the player is not approved.
   bool ApproveJoin(TablePlayer& player, int amount);
   // Settles the running game: the pot goes to the winner, by user id when his object is gone.
   void FinishGame(const std::string& winnerUserId);
@@ -71,6 +73,7 @@ class TestTableController final : public TableController {
     int amount = 0;
   };
   void PayTo(const Stake& stake, int amount);
+  bool ApproveIfEnough(TablePlayer& player);
 
   TableGameMode mode_ = TableGameMode::None;
   TestGameSettings rules_;
