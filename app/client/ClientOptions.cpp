@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
-const char* ClientOptions::HelpText() {
-  return "Usage: seka-client [options]\n"
+std::string ClientOptions::HelpText(const std::string& gameCommands) {
+  return std::string("Usage: seka-client [options]\n"
          "\n"
          "Runs the game client.\n"
          "\n"
@@ -31,8 +31,9 @@ const char* ClientOptions::HelpText() {
          "                      account     read the signed-in user's stored balance and active game\n"
          "                      leave       leave the table (the leave button) and wait until offline\n"
          "                      quit        stop at once\n"
-         "                    a game adds its own commands (its moves)\n"
-         "  --step-timeout S  seconds a step may wait before the script fails (default 20)\n"
+         "                    and the game's commands:\n") +
+         gameCommands +
+         "  --step-timeout S  seconds a step may wait without progress before the script fails (default 20)\n"
          "\n"
          "  The scripted client prints one line per event on standard output:\n"
          "    signed-in UID | server IP PORT | connecting TABLE | table-scene NAME | admitted |\n"
@@ -54,7 +55,8 @@ bool ParsePositive(std::string_view text, double& out) {
 
 }  // namespace
 
-std::optional<ClientOptions> ClientOptions::Parse(int argc, char** argv, std::string& message, bool& exitNow) {
+std::optional<ClientOptions> ClientOptions::Parse(int argc, char** argv, std::string& message, bool& exitNow,
+                                                 const std::string& gameCommands) {
   ClientOptions options;
   exitNow = false;
   for (int i = 1; i < argc; ++i) {
@@ -64,7 +66,7 @@ std::optional<ClientOptions> ClientOptions::Parse(int argc, char** argv, std::st
       return std::string_view(argv[++i]);
     };
     if (arg == "--help" || arg == "-h") {
-      message = HelpText();
+      message = HelpText(gameCommands);
       exitNow = true;
       return options;
     }

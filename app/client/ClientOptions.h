@@ -20,8 +20,10 @@ struct ClientOptions {
 
   bool scripted() const { return !email.empty() || !tableId.empty() || !script.empty(); }
 
-  static const char* HelpText();
-  // Parses argv; on a bad option, `error` says why and nothing is returned. `exitNow` is set for
-  // --help and --version, whose text is in `error` too (printed to stdout by the caller).
-  static std::optional<ClientOptions> Parse(int argc, char** argv, std::string& message, bool& exitNow);
+  // `gameCommands`: the help lines of the games' script commands (ClientGames::ScriptHelp).
+  static std::string HelpText(const std::string& gameCommands);
+  // Parses argv; on a bad option, `message` says why and nothing is returned. `exitNow` is set
+  // for --help and --version, whose text is in `message` too (printed to stdout by the caller).
+  static std::optional<ClientOptions> Parse(int argc, char** argv, std::string& message, bool& exitNow,
+                                            const std::string& gameCommands = {});
 };

@@ -76,7 +76,7 @@ std::optional<std::vector<ScriptStep>> ClientScript::Parse(const std::string& te
           break;
       }
     } else if (const ClientGames::Command* command = games.FindCommand(step.command)) {
-      valid = step.arguments.size() == command->argumentCount;
+      valid = step.arguments.size() >= command->minArguments && step.arguments.size() <= command->maxArguments;
       for (const std::string& argument : step.arguments) valid = valid && IntArgument(argument).has_value();
     } else {
       error = "unknown script command \"" + step.command + "\"";

@@ -129,6 +129,13 @@ engine::Routine ScriptedSession::Run() {
       if (const std::string error = PrintAccount(); !error.empty()) co_return Fail(error);
       continue;
     }
+    if (settings_.games.FindCommand(step.command) != nullptr) {
+      if (const std::string error = BeginActivity(step); !error.empty()) co_return Fail(error);
+      co_await Until([this] { return UpdateActivity(); });
+      if (!activityOver_) co_return Fail("timeout " + step.Text());
+      if (!activityFailure_.empty()) co_return Fail(step.Text() + ": " + activityFailure_);
+      continue;
+    }
     // Kept in a member, not across the wait in the routine's frame.
     currentWait_ = Begin(step);
     if (!currentWait_.error.empty()) co_return Fail(currentWait_.error);
@@ -207,9 +214,32 @@ ScriptedSession::StepWait ScriptedSession::Begin(const ScriptStep& step) {
     player->ReturnToGameCmd();
     return {{}, [local] { return local() != nullptr && !local()->isOffGame; }, nullptr};
   }
-  const ClientGames::Command* command = settings_.games.FindCommand(step.command);
+  return {"unknown script command " + step.Text(), nullptr, nullptr};
+}
+
+std::string ScriptedSession::BeginActivity(const ScriptStep& step) {
+  activity_.reset();
+  activityOver_ = false;
+  activityFailure_.clear();
+  TablePlayer* player = TablePlayer::LocalPlayer();
+  if (player == nullptr) return step.command + " before admission (await admitted first)";
   std::vector<int> arguments;
   for (const std::string& argument : step.arguments) arguments.push_back(*ClientScript::IntArgument(argument));
-  if (command == nullptr || !command->send(*player, arguments)) return {"could not send " + step.Text(), nullptr, nullptr};
-  return {{}, [] { return true; }, nullptr};
+  activity_ = settings_.games.FindCommand(step.command)->begin(*player, arguments);
+  if (!activity_) return "could not send " + step.Text();
+  return {};
+}
+
+bool ScriptedSession::UpdateActivity() {
+  if (activityOver_) return true;
+  ScriptActivityReport report;
+  const ScriptActivity::State state = activity_->Update(report);
+  for (const std::string& line : report.lines) Print(line);
+  // A step may run for long; it fails only when it stops getting anywhere.
+  if (report.progressed || !report.lines.empty()) deadline_ = engine::Time::unscaledTime() + settings_.stepTimeout;
+  if (state == ScriptActivity::State::Running) return false;
+  activityOver_ = true;
+  if (state == ScriptActivity::State::Failed) activityFailure_ = report.failure.empty() ? "failed" : report.failure;
+  activity_.reset();
+  return true;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ClientGames.h"
 #include "ClientScript.h"
+#include "ScriptActivity.h"
 #include "engine/Component.h"
 #include "engine/Event.h"
 #include "engine/Routine.h"
@@ -57,6 +59,10 @@ class ScriptedSession : public engine::Component {
 
   engine::Routine Run();
   StepWait Begin(const ScriptStep& step);
+  // A game's command: begins its activity (an error text, or empty), then updates it once a
+  // frame (true once it is over; every progress restarts the step's time-out).
+  std::string BeginActivity(const ScriptStep& step);
+  bool UpdateActivity();
   // The join's two reads, as the lobby makes them; an error text, or empty.
   std::string ReadServerOfTable();
   bool NeedsSignIn() const;
@@ -80,6 +86,9 @@ class ScriptedSession : public engine::Component {
   tasks::Task<backend::Document> serverRead_ = tasks::Task<backend::Document>::FromError("not read");
   std::string serverId_;
   StepWait currentWait_;
+  std::unique_ptr<ScriptActivity> activity_;
+  bool activityOver_ = false;
+  std::string activityFailure_;
   tasks::Task<std::shared_ptr<backend::UserSession>> signIn_ = tasks::Task<std::shared_ptr<backend::UserSession>>::FromError("not signed in");
   tasks::Task<backend::Document> accountRead_ = tasks::Task<backend::Document>::FromError("not read");
   // Connection events, seen from the frame loop.

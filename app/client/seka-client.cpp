@@ -6,18 +6,23 @@
 #include "ClientApp.h"
 #include "ClientGames.h"
 #include "ClientOptions.h"
+#include "PokerScriptCommands.h"
 
 namespace {
 
-// The real games join with the game's own issue.
-ClientGames RegisteredGames() { return ClientGames{}; }
+ClientGames RegisteredGames() {
+  ClientGames games;
+  PokerScriptCommands::Register(games);
+  return games;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const ClientGames games = RegisteredGames();
   std::string message;
   bool exitNow = false;
-  auto options = ClientOptions::Parse(argc, argv, message, exitNow);
+  auto options = ClientOptions::Parse(argc, argv, message, exitNow, games.ScriptHelp());
   if (!options) {
     std::fprintf(stderr, "seka-client: %s\n", message.c_str());
     return 2;
@@ -26,5 +31,5 @@ int main(int argc, char** argv) {
     std::fputs(message.c_str(), stdout);
     return 0;
   }
-  return ClientApp::Run(*options, RegisteredGames());
+  return ClientApp::Run(*options, games);
 }

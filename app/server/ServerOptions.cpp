@@ -38,10 +38,13 @@ const char* ServerOptions::HelpText() {
          "   \"port\": 7777, \"serverId\": \"local-1\", \"certificate\": \"cert.pem\", \"privateKey\": \"key.pem\",\n"
          "   \"tickRate\": 30,\n"
          "   \"timings\": {\"timeToJoin\": 30, \"turnTime\": 20, \"maxInactiveTime\": 300, \"timeToStartMatch\": 5},\n"
+         "   \"gameTimings\": {\"defaultAnimationTime\": 0.7, \"gameFinishAnimationTime\": 3, \"timeToStartSwaraMatch\": 10},\n"
          "   \"tables\": [{\"id\": \"GUID\", \"mode\": \"Poker36\", \"name\": \"Стіл 1\", \"order\": 0,\n"
          "               \"minPlayers\": 2, \"maxPlayers\": 6, \"maxTotalPlayers\": 10, \"blind\": 10,\n"
          "               \"minBuyIn\": 100, \"maxBuyIn\": 1000, \"commission\": 500, \"hours\": 24,\n"
          "               \"timings\": {...}}]}\n"
+         "  \"gameTimings\" are the game's waits on every table: seconds of the deal animation per dealt\n"
+         "  player, of the end-of-game animation step, and of the countdown before a swara game.\n"
          "  \"timings\" apply to every table without timings of its own. A table without \"id\" is created\n"
          "  anew at every start; one with an id is created or taken over (its settings rewritten).\n";
 }
@@ -133,6 +136,20 @@ class ObjectReader {
   bool ok_ = true;
 };
 
+bool ReadGameTimings(const Json& json, const std::string& where, GameTimings& timings, std::string& error) {
+  ObjectReader reader(json, where, error);
+  const auto seconds = [&reader](const char* key, std::optional<float>& out) {
+    float value = 0;
+    if (reader.Take(key) == nullptr) return;
+    reader.NonNegative(key, value);
+    out = value;
+  };
+  seconds("defaultAnimationTime", timings.defaultAnimationTime);
+  seconds("gameFinishAnimationTime", timings.gameFinishAnimationTime);
+  seconds("timeToStartSwaraMatch", timings.timeToStartSwaraMatch);
+  return reader.Finish();
+}
+
 bool ReadTimings(const Json& json, const std::string& where, TableSettings& timings, std::string& error) {
   ObjectReader reader(json, where, error);
   reader.Int("timeToJoin", 0, INT_MAX, timings.timeToJoin);
@@ -221,6 +238,9 @@ bool ServerOptions::ApplyConfig(const std::string& jsonText, ServerOptions& opti
   reader.NonNegative("tickRate", options.tickRate);
   if (const Json* timings = reader.Take("timings")) {
     if (!ReadTimings(*timings, "the configuration's timings", options.timings, error)) return false;
+  }
+  if (const Json* timings = reader.Take("gameTimings")) {
+    if (!ReadGameTimings(*timings, "the configuration's gameTimings", options.gameTimings, error)) return false;
   }
   if (const Json* tables = reader.Take("tables")) {
     if (!tables->is_array()) {

@@ -18,6 +18,15 @@ struct ConfiguredTable {
   std::optional<TableSettings> timings;
 };
 
+// The waits of the hosted game that its table template sets, for every table of the server:
+// seconds of the deal animation per dealt player, of the end-of-game animation step, and of the
+// countdown before a swara game. Unset: the game's own defaults.
+struct GameTimings {
+  std::optional<float> defaultAnimationTime;
+  std::optional<float> gameFinishAnimationTime;
+  std::optional<float> timeToStartSwaraMatch;
+};
+
 // The table server's settings: the command line over an optional JSON configuration file.
 struct ServerOptions {
   std::string backendFile = "var/backend.db";
@@ -32,6 +41,7 @@ struct ServerOptions {
   double tickRate = 30;
   // Only the timing fields count: what a stored table record does not hold.
   TableSettings timings;
+  GameTimings gameTimings;
   std::vector<ConfiguredTable> tables;
 
   static const char* HelpText();

@@ -10,7 +10,13 @@
 
 ServerSupervisor::ServerSupervisor(const std::atomic<int>& signals, engine::Ref<TablesManager> tables, ServerRecords& records,
                                    std::vector<std::string> openTableIds)
-    : signals_(signals), tables_(std::move(tables)), records_(records), openTableIds_(std::move(openTableIds)) {}
+    : signals_(signals), tables_(std::move(tables)), records_(records) {
+  for (std::string& id : openTableIds) {
+    const auto guid = net::Guid::Parse(id);
+    TableController* table = tables_ && guid ? tables_->FindTable(*guid) : nullptr;
+    openTables_.push_back(OpenTable{std::move(id), engine::Ref<TableController>(table)});
+  }
+}
 
 void ServerSupervisor::Update() {
   const int received = signals_.load();
@@ -27,7 +33,7 @@ void ServerSupervisor::OnSignal(int count) {
   if (count == 1) {
     Logger::LogInfo("Terminating softly: every table ends at its next tick or at the end of its game");
     tables_->StartSoftTermination();
-    for (const std::string& id : openTableIds_) records_.SetTableStatus(id, TableStatus::Terminating);
+    for (const OpenTable& open : openTables_) records_.SetTableStatus(open.id, TableStatus::Terminating);
   } else {
     Logger::LogInfo("Forcing the termination");
     tables_->ForceTerminate();
@@ -35,15 +41,14 @@ void ServerSupervisor::OnSignal(int count) {
 }
 
 void ServerSupervisor::MarkClosedTables() {
-  std::erase_if(openTableIds_, [this](const std::string& id) {
-    const auto guid = net::Guid::Parse(id);
-    if (tables_ && guid && tables_->FindTable(*guid) != nullptr) return false;
-    records_.MarkTableTerminated(id, engine::Time::UtcNow());
+  std::erase_if(openTables_, [this](const OpenTable& open) {
+    if (open.table) return false;
+    records_.MarkTableTerminated(open.id, engine::Time::UtcNow());
     return true;
   });
 }
 
 void ServerSupervisor::CloseRemaining() {
-  for (const std::string& id : openTableIds_) records_.MarkTableTerminated(id, engine::Time::UtcNow());
-  openTableIds_.clear();
+  for (const OpenTable& open : openTables_) records_.MarkTableTerminated(open.id, engine::Time::UtcNow());
+  openTables_.clear();
 }

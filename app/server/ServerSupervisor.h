@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "Networking/TableController.h"
 #include "engine/Ref.h"
 
 class ServerRecords;
@@ -20,18 +21,24 @@ class ServerSupervisor : public engine::Component {
 
   // Marks every table still open as Terminated (the process is about to exit).
   void CloseRemaining();
-  const std::vector<std::string>& openTableIds() const { return openTableIds_; }
 
  protected:
   void Update() override;
 
  private:
+  // A table is closed once its object is gone; the reference is tested each frame, which
+  // costs nothing like a search of the manager's tables for every open one.
+  struct OpenTable {
+    std::string id;
+    engine::Ref<TableController> table;
+  };
+
   void OnSignal(int count);
   void MarkClosedTables();
 
   const std::atomic<int>& signals_;
   engine::Ref<TablesManager> tables_;
   ServerRecords& records_;
-  std::vector<std::string> openTableIds_;
+  std::vector<OpenTable> openTables_;
   int handledSignals_ = 0;
 };

@@ -50,8 +50,9 @@ class Component : public Object {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
+  // The defaults note that they do nothing, and the runtime stops calling them.
+  virtual void Update() { usesUpdate_ = false; }
+  virtual void LateUpdate() { usesLateUpdate_ = false; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnApplicationQuit() {}
@@ -74,6 +75,8 @@ class Component : public Object {
   bool enableCalled_ = false;  // OnEnable ran without a matching OnDisable
   bool started_ = false;
   bool destroyed_ = false;
+  bool usesUpdate_ = true;
+  bool usesLateUpdate_ = true;
 };
 
 }  // namespace engine

@@ -43,7 +43,7 @@ Runtime& Runtime::Current() {
 bool Runtime::Exists() { return current != nullptr; }
 
 void Runtime::OnComponentAdded(Component& component) {
-  components_.push_back(&component);
+  for (std::vector<Component*>* list : {&components_, &awaitingStart_, &updating_, &lateUpdating_}) list->push_back(&component);
   if (!creationBatches_.empty()) {
     creationBatches_.back().push_back(&component);
     return;
@@ -76,31 +76,43 @@ void Runtime::RunFrame(double unscaledDeltaSeconds) {
   scenes_->ProcessPending();
   mainThreadQueue_->Drain();
 
-  // Components added during this frame's callbacks wait for the next frame.
-  const std::size_t count = components_.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    Component* component = components_[i];
-    if (component->IsAlive() && component->awoken_ && !component->started_ && component->isActiveAndEnabled()) {
-      component->started_ = true;
-      component->Start();
-    }
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    Component* component = components_[i];
-    if (component->IsAlive() && component->started_ && component->isActiveAndEnabled()) component->Update();
-  }
+  RunPass(awaitingStart_, [](Component& component) {
+    if (!component.awoken_ || !component.isActiveAndEnabled()) return true;
+    component.started_ = true;
+    component.Start();
+    return false;
+  });
+  RunPass(updating_, [](Component& component) {
+    if (component.started_ && component.isActiveAndEnabled()) component.Update();
+    return component.usesUpdate_;
+  });
   routines_.ResumeDue();
-  for (std::size_t i = 0; i < count; ++i) {
-    Component* component = components_[i];
-    if (component->IsAlive() && component->started_ && component->isActiveAndEnabled()) component->LateUpdate();
-  }
+  RunPass(lateUpdating_, [](Component& component) {
+    if (component.started_ && component.isActiveAndEnabled()) component.LateUpdate();
+    return component.usesLateUpdate_;
+  });
 
   routines_.Sweep();
   FreeBuried();
 }
 
+template <class Step>
+void Runtime::RunPass(std::vector<Component*>& list, Step step) {
+  // Components added during this pass's callbacks wait for the next frame.
+  const std::size_t count = list.size();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    Component* component = list[i];
+    if (component->IsAlive() && step(*component)) list[kept++] = component;
+  }
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
 void Runtime::FreeBuried() {
-  std::erase_if(components_, [](const Component* component) { return !component->IsAlive(); });
+  if (buriedComponents_.empty() && buriedObjects_.empty() && retiredScenes_.empty()) return;
+  for (std::vector<Component*>* list : {&components_, &awaitingStart_, &updating_, &lateUpdating_}) {
+    std::erase_if(*list, [](const Component* component) { return !component->IsAlive(); });
+  }
   // Freeing runs destructors only; no callbacks, so nothing can be buried meanwhile.
   buriedComponents_.clear();
   buriedObjects_.clear();

@@ -64,13 +64,22 @@ class Runtime {
   void BeginCreation();
   void EndCreation();
   void FreeBuried();
+  // Calls `step` on each live component of `list` that was there when the pass began, in list
+  // order, and keeps those for which it returns true.
+  template <class Step>
+  static void RunPass(std::vector<Component*>& list, Step step);
 
   FrameClock clock_;
   RoutineScheduler routines_{clock_};
   Resources resources_;
   ApplicationState application_;
   std::shared_ptr<MainThreadQueue> mainThreadQueue_ = std::make_shared<MainThreadQueue>();
-  std::vector<Component*> components_;  // creation order; destroyed ones removed at frame end
+  // Creation order, destroyed ones removed at frame end. The frame's passes walk lists of their
+  // own, so that a server's thousands of objects without per-frame work cost it nothing.
+  std::vector<Component*> components_;
+  std::vector<Component*> awaitingStart_;
+  std::vector<Component*> updating_;      // less those whose Update is the default
+  std::vector<Component*> lateUpdating_;  // less those whose LateUpdate is the default
   std::vector<std::vector<Component*>> creationBatches_;
   std::vector<std::unique_ptr<GameObject>> buriedObjects_;
   std::vector<std::unique_ptr<Component>> buriedComponents_;

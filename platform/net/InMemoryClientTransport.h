@@ -21,6 +21,8 @@ class InMemoryClientTransport final : public ClientTransport {
 
   void Send(std::span<const std::uint8_t> message) override;
   void Poll(std::vector<TransportEvent>& events) override;
+  // Messages are handed over as they are sent.
+  void Flush() override {}
 
  private:
   friend class InMemoryServerTransport;

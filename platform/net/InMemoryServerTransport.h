@@ -24,6 +24,8 @@ class InMemoryServerTransport final : public ServerTransport {
   void Disconnect(TransportConnectionId connection) override;
   std::string RemoteAddress(TransportConnectionId connection) const override;
   void Poll(std::vector<TransportEvent>& events) override;
+  // Messages are handed over as they are sent.
+  void Flush() override {}
 
   std::size_t openConnectionCount() const { return links_.size(); }
 

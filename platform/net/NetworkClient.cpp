@@ -121,6 +121,10 @@ void NetworkClient::Close(const std::string& error) {
   if (callbacks.onDisconnected) callbacks.onDisconnected();
 }
 
+void NetworkClient::Flush() {
+  if (transport_) transport_->Flush();
+}
+
 void NetworkClient::Poll() {
   if (!active()) {
     // Stopped: the transport still finishes its orderly close; what it reports is over.

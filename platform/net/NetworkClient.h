@@ -87,6 +87,8 @@ class NetworkClient final : public ObjectResolver {
   void AddPlayer();
 
   void Poll();
+  // Has the transport write what this frame sent (the late per-frame callback).
+  void Flush();
 
   ClientCallbacks callbacks;
   void SetAuthenticator(Authenticator* authenticator);

@@ -137,6 +137,7 @@ void NetworkManager::Update() {
 
 void NetworkManager::LateUpdate() {
   if (server_) server_->SendDirtyState();
+  if (client_) client_->Flush();
 }
 
 void NetworkManager::OnApplicationQuit() {

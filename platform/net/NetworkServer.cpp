@@ -152,6 +152,7 @@ void NetworkServer::SendDirtyState() {
     }
   }
   dirty_.resize(kept);
+  transport_->Flush();
 }
 
 void NetworkServer::FlushDirtyState() {
@@ -167,6 +168,7 @@ void NetworkServer::OnTransportConnected(TransportConnectionId id) {
   if (connections_.contains(id)) return;
   auto connection = std::make_shared<ClientConnection>(*this, id, transport_->RemoteAddress(id), time());
   connections_[id] = connection;
+  awaitingAuthentication_.push_back(connection);
   if (authenticator_) {
     authenticator_->OnServerAuthenticate(*connection);
   } else {
@@ -200,19 +202,22 @@ void NetworkServer::DropAfterBadData(ClientConnection& connection, const char* w
 }
 
 void NetworkServer::DropUnauthenticatedAfterTimeout() {
-  if (authenticationTimeout <= 0) return;
-  const double now = time();
-  // Collected first: a disconnect changes the connection map. Runs every poll, so it copies
-  // nothing when no connection is late.
-  std::vector<std::shared_ptr<ClientConnection>> late;
-  for (const auto& [id, connection] : connections_) {
-    if (connection->connected_ && !connection->isAuthenticated() && now - connection->connectedAt() > authenticationTimeout) {
-      late.push_back(connection);
-    }
+  if (authenticationTimeout <= 0) {
+    awaitingAuthentication_.clear();
+    return;
   }
-  for (const auto& connection : late) {
-    engine::Log::Warning(Describe(*connection) + " did not authenticate in time; disconnecting");
-    connection->Disconnect();
+  const double now = time();
+  while (!awaitingAuthentication_.empty()) {
+    const std::shared_ptr<ClientConnection> oldest = awaitingAuthentication_.front().lock();
+    if (oldest && oldest->connected_ && !oldest->isAuthenticated()) {
+      // The others connected later.
+      if (now - oldest->connectedAt() <= authenticationTimeout) return;
+      awaitingAuthentication_.pop_front();
+      engine::Log::Warning(Describe(*oldest) + " did not authenticate in time; disconnecting");
+      oldest->Disconnect();
+    } else {
+      awaitingAuthentication_.pop_front();
+    }
   }
 }
 

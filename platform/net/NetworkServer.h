@@ -46,7 +46,7 @@ struct ServerCallbacks {
 // The frame loop drives it: Poll (the manager's per-frame callback) takes the transport's
 // events, runs the handlers and drops connections that did not authenticate in time;
 // SendDirtyState (the late per-frame callback) sends each changed class object to its
-// observers at its send interval. Keep polling a stopped server for a while: its transport may
+// observers at its send interval and has the transport write what the frame queued. Keep polling a stopped server for a while: its transport may
 // still be closing connections in an orderly way.
 //
 // Order: messages leave at once, state at SendDirtyState; a remote call first sends the state
@@ -206,6 +206,9 @@ class NetworkServer final : public ObjectResolver {
   engine::Ref<Authenticator> authenticator_;
   MessageHandlers<ClientConnection> handlers_;
   std::map<TransportConnectionId, std::shared_ptr<ClientConnection>> connections_;
+  // Connections in the order they connected, until they authenticate or close: the timeout
+  // looks at the oldest only.
+  std::deque<std::weak_ptr<ClientConnection>> awaitingAuthentication_;
   std::uint32_t nextNetId_ = 1;
   std::unordered_map<std::uint32_t, NetworkObject*> spawned_;
   // Spawned objects and ready connections by match id, in spawn and readiness order.

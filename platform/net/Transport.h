@@ -44,6 +44,9 @@ class ServerTransport {
 
   // Does the pending I/O without blocking and appends what happened to `events`.
   virtual void Poll(std::vector<TransportEvent>& events) = 0;
+  // Begins writing what was queued since the last poll, without blocking: the frame loop calls
+  // it once a frame's messages are queued, so that they leave in that frame, not the next.
+  virtual void Flush() = 0;
 };
 
 // The client side: one connection to one server.
@@ -59,6 +62,8 @@ class ClientTransport {
 
   virtual void Send(std::span<const std::uint8_t> message) = 0;
   virtual void Poll(std::vector<TransportEvent>& events) = 0;
+  // As the server transport's.
+  virtual void Flush() = 0;
 };
 
 }  // namespace net

@@ -11,7 +11,7 @@
 
 extern char** environ;
 
-ChildProcess::ChildProcess(const std::string& executable, const std::vector<std::string>& arguments) {
+ChildProcess::ChildProcess(const std::string& executable, const std::vector<std::string>& arguments, const std::string& errorFile) {
   int input[2];
   int output[2];
   if (::pipe2(input, O_CLOEXEC) != 0) return;
@@ -24,6 +24,7 @@ ChildProcess::ChildProcess(const std::string& executable, const std::vector<std:
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+  if (!errorFile.empty()) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<std::string> words{executable};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;

@@ -8,16 +8,17 @@
 #include <vector>
 
 // A child process of a test, with its standard input and output connected to pipes (standard
-// error is inherited, so its log shows in the test output). It is killed when the object goes
-// away while it still runs, so a failing test leaves nothing behind.
+// error is inherited, so its log shows in the test output, unless it goes to `errorFile`). It is
+// killed when the object goes away while it still runs, so a failing test leaves nothing behind.
 class ChildProcess {
  public:
-  ChildProcess(const std::string& executable, const std::vector<std::string>& arguments);
+  ChildProcess(const std::string& executable, const std::vector<std::string>& arguments, const std::string& errorFile = {});
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   // The next line of standard output; nullopt at its end or after `timeout`.
   std::optional<std::string> ReadLine(std::chrono::milliseconds timeout);
   // Reads lines until one starts with `prefix` (returned); every line read is kept in lines().

@@ -2,93 +2,22 @@
 // temporary backend file with this test, which reads the outcome from the store.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <chrono>
 #include <memory>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
 #include "Core/DisconnectReason.h"
-#include "FirebaseClient/FirebaseObjects.h"
+#include "EndToEndFixture.h"
 #include "Networking/NetworkMessages.h"
-#include "backend/Backend.h"
+#include "backend/FieldWriter.h"
 #include "backend/IdTokenCodec.h"
 #include "net/NetworkClient.h"
 #include "net/tls/TlsClientTransport.h"
-#include "platform/backend/BackendTestSupport.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-
-constexpr auto kProcessTimeout = 30s;
-constexpr const char* kServerId = "e2e-1";
-
-// What a ready table server printed.
-struct ReadyServer {
-  int port = 0;
-  std::string cert;
-};
-
-std::optional<ReadyServer> ParseReady(const std::string& line) {
-  ReadyServer ready;
-  char cert[65] = {};
-  unsigned tables = 0;
-  if (std::sscanf(line.c_str(), "ready port=%d cert=%64[0-9a-f] tables=%u", &ready.port, cert, &tables) != 3) return std::nullopt;
-  ready.cert = cert;
-  if (ready.cert.size() != 64 || ready.port <= 0) return std::nullopt;
-  return ready;
-}
-
-class EndToEndTest : public backendtest::BackendTest {
- protected:
-  void SetUp() override {
-    store = dir.File("store.db");
-    const auto user = RunToEnd(SEKA_ADMIN, {"--backend", store, "users", "create", "--email", kEmail, "--password", kPassword});
-    ASSERT_TRUE(user);
-    userId = user->substr(0, user->find('\n'));
-    const auto table = RunToEnd(SEKA_ADMIN, {"--backend", store, "tables", "create", "--name", "E2E", "--server", kServerId,
-                                             "--min-buy-in", "100", "--max-buy-in", "1000", "--blind", "10"});
-    ASSERT_TRUE(table);
-    tableId = table->substr(0, table->find('\n'));
-  }
-
-  std::unique_ptr<ChildProcess> StartServer(const std::string& executable, std::vector<std::string> extra = {}) {
-    std::vector<std::string> arguments{"--backend", store, "--port", "0", "--listen", "127.0.0.1", "--server-id", kServerId, "--tick-rate", "60"};
-    arguments.insert(arguments.end(), extra.begin(), extra.end());
-    auto server = std::make_unique<ChildProcess>(executable, arguments);
-    const auto line = server->WaitForLine("ready ", kProcessTimeout);
-    if (!line || !(ready = ParseReady(*line))) {
-      ADD_FAILURE() << "the server did not get ready:\n" << server->Transcript();
-      return nullptr;
-    }
-    return server;
-  }
-
-  static void Stop(ChildProcess& server) {
-    server.Signal(SIGTERM);
-    EXPECT_TRUE(server.WaitForLine("stopped", kProcessTimeout)) << server.Transcript();
-    EXPECT_EQ(server.Wait(kProcessTimeout), 0) << server.Transcript();
-  }
-
-  std::unique_ptr<backend::Backend> service;
-  backend::Backend& Service() {
-    if (!service) service = OpenService();
-    return *service;
-  }
-  backend::Document Read(const std::string& path) { return Await(Service().documents().DocAt(path).Get(backend::ReadSource::Server)).Result(); }
-  UserReadonlyData Account() { return *Read("users/" + userId + "/states/readonly").ToRecord<UserReadonlyData>(); }
-
-  static constexpr const char* kEmail = "zoriana@example.test";
-  static constexpr const char* kPassword = "secret-1";
-  std::string store;
-  std::string userId;
-  std::string tableId;
-  std::optional<ReadyServer> ready;
-};
+using namespace e2etest;
 
 TEST_F(EndToEndTest, AScriptedClientJoinsOverTlsTakesASeatAndLeavesWithItsMoneyBack) {
   auto server = StartServer(SEKA_E2E_SERVER, {"--auto-approve", "500"});
@@ -140,7 +69,7 @@ struct HandshakeOutcome {
 
 class RawHandshake {
  public:
-  RawHandshake(const ReadyServer& server, engine::ManualDriver& driver) : driver_(driver) {
+  RawHandshake(const ServerReadyLine& server, engine::ManualDriver& driver) : driver_(driver) {
     net::TlsClientSettings settings;
     settings.pinnedFingerprint = server.cert;
     client_ = std::make_unique<net::NetworkClient>(std::make_unique<net::TlsClientTransport>(settings));
@@ -213,17 +142,25 @@ TEST_F(EndToEndTest, AForgedOrExpiredTokenIsRefusedWithInvalidCredentials) {
   Stop(*server);
 }
 
-TEST_F(EndToEndTest, TheRealServerWithoutGamesMarksItsTablesFailedAndStopsOnSignal) {
+TEST_F(EndToEndTest, TheRealServerOpensItsSwaraTablesFailsAnImpossibleOneAndStopsOnSignal) {
   const auto help = RunToEnd(SEKA_SERVER, {"--help"});
   ASSERT_TRUE(help);
   EXPECT_NE(help->find("Usage: seka-server"), std::string::npos);
+  // A record seka-admin would refuse: a blind of 0.
+  PokerTableSetup impossible = *Read("tables/" + tableId).ToRecord<PokerTableSetup>();
+  impossible.Id = "5b0f3c1e-2d47-4a8e-9c61-7e2a9d4b8f03";
+  impossible.Mode = TableGameMode::Poker21;
+  impossible.Blind = 0;
+  ASSERT_TRUE(Await(Service().documents().Collection("tables").Doc(impossible.Id).Set(backend::ToFields(impossible))).IsCompletedSuccessfully());
+  const std::string impossibleId = impossible.Id;
 
   auto server = StartServer(SEKA_SERVER);
   ASSERT_TRUE(server);
-  EXPECT_EQ(server->lines().back(), "ready port=" + std::to_string(ready->port) + " cert=" + ready->cert + " tables=0");
+  EXPECT_EQ(server->lines().back(), "ready port=" + std::to_string(ready->port) + " cert=" + ready->cert + " tables=1");
   const auto table = Read("tables/" + tableId).ToRecord<PokerTableSetup>();
-  EXPECT_EQ(table->Status, TableStatus::Failed);
+  EXPECT_EQ(table->Status, TableStatus::Active);
   EXPECT_EQ(table->GameServerId, kServerId);
+  EXPECT_EQ(Read("tables/" + impossibleId).ToRecord<PokerTableSetup>()->Status, TableStatus::Failed);
   const auto registered = Read(std::string("servers/") + kServerId).ToRecord<GameServerData>();
   EXPECT_EQ(registered->Id, kServerId);
   EXPECT_EQ(registered->IpAddress, "127.0.0.1");
@@ -232,6 +169,7 @@ TEST_F(EndToEndTest, TheRealServerWithoutGamesMarksItsTablesFailedAndStopsOnSign
   EXPECT_TRUE(server->WaitForLine("stopped", kProcessTimeout)) << server->Transcript();
   EXPECT_EQ(server->Wait(kProcessTimeout), 0) << server->Transcript();
   EXPECT_EQ(Read(std::string("servers/") + kServerId).ToRecord<GameServerData>()->Status, GameServerStatus::Terminated);
+  EXPECT_EQ(Read("tables/" + tableId).ToRecord<PokerTableSetup>()->Status, TableStatus::Terminated);
 }
 
 TEST_F(EndToEndTest, AConfigurationFileAddsItsTablesAndAMisspeltSettingIsRefused) {

@@ -4,6 +4,6 @@
 
 namespace net {
 
-TlsClientGroup::TlsClientGroup() : work_(io_.get_executor()), tls_(TlsContext::ForClient()) {}
+TlsClientGroup::TlsClientGroup(Polling polling) : polling_(polling), work_(io_.get_executor()), tls_(TlsContext::ForClient()) {}
 
 }  // namespace net

@@ -16,7 +16,15 @@ namespace net {
 // still reports only its own events.
 class TlsClientGroup {
  public:
-  TlsClientGroup();
+  enum class Polling {
+    // A client's poll runs the group's I/O.
+    ByEachClient,
+    // The owner calls Poll once per loop; the clients' polls only take their own events (with
+    // thousands of clients, each polling the group would cost a system call apiece).
+    ByOwner,
+  };
+
+  explicit TlsClientGroup(Polling polling = Polling::ByEachClient);
   TlsClientGroup(const TlsClientGroup&) = delete;
   TlsClientGroup& operator=(const TlsClientGroup&) = delete;
 
@@ -25,8 +33,10 @@ class TlsClientGroup {
 
   // Runs the handlers that are ready, without blocking (within the per-poll bound).
   void Poll() { PollReadyHandlers(io_); }
+  Polling polling() const { return polling_; }
 
  private:
+  Polling polling_;
   // Everything runs on the polling thread, so the context needs no locks.
   asio::io_context io_{ASIO_CONCURRENCY_HINT_UNSAFE};
   // Keeps poll from treating "no operation pending" as "stopped".

@@ -74,12 +74,16 @@ class TlsClientTransport::Impl final : public TlsConnection::Listener {
     if (current_) current_->Send(message);
   }
 
+  void Flush() {
+    if (current_) current_->Flush();
+  }
+
   void Poll(std::vector<TransportEvent>& events) {
     for (TransportEvent& event : pending_) events.push_back(std::move(event));
     pending_.clear();
-    if (current_) current_->Flush();
+    Flush();
     sink_ = &events;
-    group_->Poll();
+    if (group_->polling() == TlsClientGroup::Polling::ByEachClient) group_->Poll();
     sink_ = &pending_;
     ExpireDeadlines(events);
   }
@@ -143,5 +147,7 @@ void TlsClientTransport::Disconnect() { impl_->Disconnect(); }
 bool TlsClientTransport::connected() const { return impl_->connected(); }
 void TlsClientTransport::Send(std::span<const std::uint8_t> message) { impl_->Send(message); }
 void TlsClientTransport::Poll(std::vector<TransportEvent>& events) { impl_->Poll(events); }
+
+void TlsClientTransport::Flush() { impl_->Flush(); }
 
 }  // namespace net

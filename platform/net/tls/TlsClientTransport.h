@@ -45,6 +45,7 @@ class TlsClientTransport final : public ClientTransport {
   // A message over kMaxMessageSize drops the connection with an error.
   void Send(std::span<const std::uint8_t> message) override;
   void Poll(std::vector<TransportEvent>& events) override;
+  void Flush() override;
 
  private:
   class Impl;

@@ -104,11 +104,15 @@ class TlsServerTransport::Impl final : public TlsConnection::Listener {
     return found == connections_.end() || !found->second->open() ? std::string() : found->second->remoteAddress();
   }
 
+  void Flush() {
+    for (const std::shared_ptr<TlsConnection>& connection : flushList_) connection->Flush();
+    flushList_.clear();
+  }
+
   void Poll(std::vector<TransportEvent>& events) {
     for (TransportEvent& event : pending_) events.push_back(std::move(event));
     pending_.clear();
-    for (const std::shared_ptr<TlsConnection>& connection : flushList_) connection->Flush();
-    flushList_.clear();
+    Flush();
     if (acceptPaused_ && acceptor_.is_open()) {
       acceptPaused_ = false;
       AcceptNext();
@@ -245,6 +249,8 @@ std::string TlsServerTransport::RemoteAddress(TransportConnectionId connection) 
   return impl_->RemoteAddress(connection);
 }
 void TlsServerTransport::Poll(std::vector<TransportEvent>& events) { impl_->Poll(events); }
+
+void TlsServerTransport::Flush() { impl_->Flush(); }
 const std::string& TlsServerTransport::fingerprint() const { return impl_->fingerprint(); }
 
 }  // namespace net

@@ -34,7 +34,7 @@ struct TlsServerSettings {
 // The server transport over TCP with TLS 1.3: each connection is one TLS stream of messages,
 // each framed as a 4-byte little-endian length and the message. A connection is reported once
 // its handshake has completed. Poll does all the I/O: the messages sent to a connection since the
-// previous poll leave in one write.
+// previous poll (or Flush) leave in one write.
 class TlsServerTransport final : public ServerTransport {
  public:
   explicit TlsServerTransport(TlsServerSettings settings = {});
@@ -55,6 +55,7 @@ class TlsServerTransport final : public ServerTransport {
   void Disconnect(TransportConnectionId connection) override;
   std::string RemoteAddress(TransportConnectionId connection) const override;
   void Poll(std::vector<TransportEvent>& events) override;
+  void Flush() override;
 
   // SHA-256 of the certificate's DER as 64 lowercase hex digits, what clients pin; empty until a
   // Start has loaded or generated the certificate.

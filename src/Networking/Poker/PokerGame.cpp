@@ -9,13 +9,19 @@
 
 namespace {
 
+// A turn-based game: a change goes out at the end of the frame that made it, so that a move is
+// seen one frame after it is made rather than after a fixed interval.
+constexpr double kSendInterval = 0.0;
+
 void BuildTable(engine::GameObject& root, const char* name, net::AssetId assetId) {
   root.SetName(name);
   root.AddComponent<net::NetworkObject>(assetId);
   root.AddComponent<net::MatchInterest>();
   PokerTableController::TemplateSettings settings;
   settings.playerTemplate = &PokerGame::BuildPlayer;
-  root.AddComponent<PokerTableController>().ApplyTemplate(settings);
+  auto& table = root.AddComponent<PokerTableController>();
+  table.syncInterval = kSendInterval;
+  table.ApplyTemplate(settings);
 }
 
 }  // namespace
@@ -30,6 +36,8 @@ void PokerGame::BuildPlayer(engine::GameObject& root) {
   root.AddComponent<net::MatchInterest>();
   auto& player = root.AddComponent<PokerTablePlayer>();
   auto& data = root.AddComponent<PokerTablePlayerData>();
+  player.syncInterval = kSendInterval;
+  data.syncInterval = kSendInterval;
   data.syncMode = net::SyncMode::Owner;
   player.data = &data;
   data.player = &player;

@@ -92,6 +92,36 @@ TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsNextFrame) {
   EXPECT_EQ(Take(), (std::vector<std::string>{"late.Start", "late.Update", "late.LateUpdate"}));
 }
 
+TEST_F(LifecycleTest, PerFrameCallbacksKeepCreationOrderWhenOthersHaveNone) {
+  // Only a late callback: its Update is the default, which the runtime stops calling.
+  struct LateOnly : Component {
+    std::vector<std::string>* journal = nullptr;
+    void LateUpdate() override { journal->push_back("lateOnly.LateUpdate"); }
+  };
+  GameObject& first = CreateGameObject("first");
+  first.AddComponent<Recorder>(journal, "a");
+  GameObject& second = CreateGameObject("second");
+  second.AddComponent<LateOnly>().journal = &journal;
+  second.SetActive(false);
+  GameObject& third = CreateGameObject("third");
+  third.AddComponent<Recorder>(journal, "c");
+  Take();
+
+  driver.Step();
+  driver.Step();
+  Take();
+  // Started late, an inactive one still takes its place in creation order.
+  second.SetActive(true);
+  driver.Step();
+  EXPECT_EQ(Take(), (std::vector<std::string>{"a.Update", "c.Update", "a.LateUpdate", "lateOnly.LateUpdate", "c.LateUpdate"}));
+  second.SetActive(false);
+  driver.Step();
+  second.SetActive(true);
+  driver.Step();
+  EXPECT_EQ(Take(), (std::vector<std::string>{"a.Update", "c.Update", "a.LateUpdate", "c.LateUpdate", "a.Update", "c.Update",
+                                             "a.LateUpdate", "lateOnly.LateUpdate", "c.LateUpdate"}));
+}
+
 TEST_F(LifecycleTest, DestroyedReferencesReadAbsentAtOnceAndMemoryLivesUntilFrameEnd) {
   GameObject& object = CreateGameObject("doomed");
   GameObject& child = object.CreateChild("child");

@@ -157,6 +157,7 @@ class RecordingClientTransport final : public net::ClientTransport {
       if (events[i].kind == net::TransportEvent::Kind::Data) received_.push_back(events[i].data);
     }
   }
+  void Flush() override { inner_.Flush(); }
 
  private:
   net::InMemoryClientTransport inner_;

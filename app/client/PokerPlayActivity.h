@@ -1,0 +1,30 @@
+#pragma once
+
+#include "PokerBot.h"
+#include "ScriptActivity.h"
+#include "engine/Ref.h"
+
+class PokerTablePlayer;
+
+// The script command "play G [SEED]": a PokerBot plays the local player's seat until G whole
+// games of the table (started and ended while it plays) are over, printing after each one
+//   game-finished N balance B
+// with N counted from 1 and B his table money (balance and pending buy-in). It fails when he
+// loses his seat.
+class PokerPlayActivity final : public ScriptActivity {
+ public:
+  PokerPlayActivity(engine::Ref<PokerTablePlayer> player, int games, PokerBot::Settings bot)
+      : player_(std::move(player)), games_(games), bot_(bot) {}
+
+  State Update(ScriptActivityReport& report) override;
+
+ private:
+  engine::Ref<PokerTablePlayer> player_;
+  int games_;
+  PokerBot bot_;
+  int finished_ = 0;
+  // The table was seen between games: the next game that starts is a whole one.
+  bool seenIdle_ = false;
+  bool counting_ = false;
+  bool wasPlaying_ = false;
+};

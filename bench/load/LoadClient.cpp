@@ -1,0 +1,112 @@
+#include "LoadClient.h"
+
+#include <chrono>
+
+#include "Networking/NetworkMessages.h"
+#include "Networking/Poker/PokerGame.h"
+#include "Networking/Poker/PokerTableController.h"
+#include "Networking/Poker/PokerTablePlayer.h"
+#include "net/tls/TlsClientTransport.h"
+
+namespace {
+
+// Seconds between two requests for the seat while it is not granted.
+constexpr double kSeatRetrySeconds = 2;
+
+std::unique_ptr<net::ClientTransport> PinnedTransport(const std::string& fingerprint, std::shared_ptr<net::TlsClientGroup> group) {
+  net::TlsClientSettings settings;
+  settings.pinnedFingerprint = fingerprint;
+  return std::make_unique<net::TlsClientTransport>(std::move(settings), std::move(group));
+}
+
+}  // namespace
+
+LoadClient::LoadClient(Settings settings, std::shared_ptr<net::TlsClientGroup> group)
+    : settings_(std::move(settings)), client_(PinnedTransport(settings_.pinnedFingerprint, std::move(group))), bot_(settings_.bot) {
+  PokerGame::ForEachTemplate([this](net::AssetId assetId, engine::Template objectTemplate) { client_.RegisterTemplate(assetId, objectTemplate); });
+  client_.RegisterHandler<AuthResponseMessage>([this](const AuthResponseMessage& response) { OnAuthResponse(response); }, false);
+  client_.RegisterHandler<DisconnectMessage>([this](const DisconnectMessage& message) { disconnectReason_ = ToString(message.reason); });
+  // Not the engine's frame time: the driver runs few frames.
+  client_.SetClock([] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); });
+}
+
+void LoadClient::Connect() {
+  phase_ = Phase::Joining;
+  client_.Connect(settings_.address, settings_.port);
+}
+
+void LoadClient::Fail(const std::string& why) {
+  if (phase_ == Phase::Failed) return;
+  phase_ = Phase::Failed;
+  failure_ = why;
+}
+
+void LoadClient::OnAuthResponse(const AuthResponseMessage& response) {
+  if (response.success) {
+    accepted_ = true;
+  } else {
+    Fail("refused: " + ToString(response.disconnectReason));
+  }
+}
+
+PokerTablePlayer* LoadClient::LocalPlayer() {
+  if (!player_) {
+    net::NetworkObject* identity = client_.localPlayer();
+    if (identity != nullptr) player_ = identity->GetComponent<PokerTablePlayer>();
+  }
+  return player_.get();
+}
+
+PokerTableController* LoadClient::FindTable() {
+  if (!table_) {
+    for (const auto& [netId, identity] : client_.spawned()) {
+      if (auto* table = identity->GetComponent<PokerTableController>()) table_ = table;
+    }
+  }
+  return table_.get();
+}
+
+PokerBot::Step LoadClient::Act(double now) {
+  const PokerBot::Step step = TakeStep(now);
+  client_.Flush();
+  return step;
+}
+
+PokerBot::Step LoadClient::TakeStep(double now) {
+  if (phase_ == Phase::Idle || phase_ == Phase::Failed) return {};
+  if (!client_.active()) {
+    Fail(disconnectReason_.empty() ? "disconnected" : "disconnected: " + disconnectReason_);
+    return {};
+  }
+  // Without an authenticator of its own the client counts as authenticated once connected;
+  // the server's authenticator answers the request.
+  if (!requestSent_) {
+    if (!client_.isConnected()) return {};
+    AuthRequestMessage request;
+    request.idToken = settings_.idToken;
+    request.tableID = settings_.tableId;
+    requestSent_ = client_.Send(request);
+    return {};
+  }
+  if (!accepted_) return {};
+  if (!ready_) {
+    ready_ = client_.Ready();
+    return {};
+  }
+  PokerTablePlayer* player = LocalPlayer();
+  PokerTableController* table = FindTable();
+  if (player == nullptr || table == nullptr) return {};
+  if (!player->isInTable) {
+    if (phase_ == Phase::Seated) {
+      Fail("lost the seat");
+      return {};
+    }
+    if (now - seatAskedAt_ >= kSeatRetrySeconds) {
+      player->JoinTableCmd(settings_.seat);
+      seatAskedAt_ = now;
+    }
+    return {};
+  }
+  phase_ = Phase::Seated;
+  return bot_.Act(*player, *table, now);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "PokerBot.h"
+#include "engine/Ref.h"
+#include "net/NetworkClient.h"
+
+struct AuthResponseMessage;
+class PokerTableController;
+class PokerTablePlayer;
+namespace net {
+class TlsClientGroup;
+}
+
+// One wire-level client of the load driver. Thousands of them share a process, so none runs
+// the client's scenes (their statics are one per process): each is a package client on the
+// shared TLS group whose replicas are made from the game's own templates, so the wire is
+// decoded by the system's own field layouts. It sends the handshake request by hand with a
+// minted ID token, declares itself ready, takes its seat, and then a PokerBot plays the seat
+// through the player replica's commands.
+class LoadClient {
+ public:
+  struct Settings {
+    std::string address;
+    std::uint16_t port = 0;
+    std::string pinnedFingerprint;
+    std::string idToken;
+    std::string tableId;
+    std::int16_t seat = 0;
+    PokerBot::Settings bot;
+  };
+  enum class Phase { Idle, Joining, Seated, Failed };
+
+  LoadClient(Settings settings, std::shared_ptr<net::TlsClientGroup> group);
+  LoadClient(const LoadClient&) = delete;
+  LoadClient& operator=(const LoadClient&) = delete;
+
+  void Connect();
+  void Disconnect() { client_.Disconnect(); }
+  // Takes what arrived (the replicas' state is applied here).
+  void Poll() { client_.Poll(); }
+  // The client's own step at `now` (seconds of a steady clock): the handshake, the seat, then
+  // the bot's step. What it sends leaves at once.
+  PokerBot::Step Act(double now);
+
+  Phase phase() const { return phase_; }
+  const std::string& failure() const { return failure_; }
+  // The table replica, once it has arrived.
+  const PokerTableController* table() const { return table_.get(); }
+
+ private:
+  PokerBot::Step TakeStep(double now);
+  void OnAuthResponse(const AuthResponseMessage& response);
+  void Fail(const std::string& why);
+  PokerTablePlayer* LocalPlayer();
+  PokerTableController* FindTable();
+
+  Settings settings_;
+  net::NetworkClient client_;
+  PokerBot bot_;
+  Phase phase_ = Phase::Idle;
+  std::string failure_;
+  bool requestSent_ = false;
+  bool accepted_ = false;
+  bool ready_ = false;
+  double seatAskedAt_ = -1e9;
+  std::string disconnectReason_;
+  engine::Ref<PokerTableController> table_;
+  engine::Ref<PokerTablePlayer> player_;
+};

@@ -1,0 +1,99 @@
+#include "LoadStore.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "FirebaseClient/FirebaseObjects.h"
+#include "FramePump.h"
+#include "backend/Backend.h"
+#include "backend/FieldWriter.h"
+#include "backend/RandomIds.h"
+#include "backend/UserSession.h"
+
+namespace {
+
+constexpr const char* kPassword = "load-pass";
+constexpr double kRequestSeconds = 60;
+
+template <class Task>
+std::string ErrorOf(const Task& task, const std::string& what) {
+  if (task.IsCompletedSuccessfully()) return {};
+  return what + ": " + (task.IsFaulted() ? task.Error() : std::string("not completed"));
+}
+
+}  // namespace
+
+std::unique_ptr<backend::Backend> LoadStore::Open(bool service) const {
+  backend::BackendOptions options;
+  options.storeFile = storeFile_;
+  options.mode = service ? backend::BackendOptions::Mode::Service : backend::BackendOptions::Mode::Client;
+  options.passwordCost = backend::PasswordHasher::Cost::Minimal();
+  options.compositeIndexes = StoredRecordIndexes();
+  return std::make_unique<backend::Backend>(std::move(options));
+}
+
+std::string LoadStore::Create(int tables, const std::string& serverId) {
+  const auto store = Open(true);
+  const auto status = store->CheckStore();
+  pump_.Until([&] { return status.IsCompleted(); }, kRequestSeconds);
+  if (!status.IsCompletedSuccessfully() || status.Result() != backend::StoreStatus::Available) return "the store " + storeFile_ + " is not available";
+  const auto balance = store->admin().SetStartingBalance(kStartingBalance);
+  pump_.Until([&] { return balance.IsCompleted(); }, kRequestSeconds);
+  if (auto error = ErrorOf(balance, "starting balance"); !error.empty()) return error;
+
+  // Every write is queued at once; the store's worker takes them in order.
+  std::vector<tasks::Task<void>> writes;
+  for (int t = 0; t < tables; ++t) {
+    PokerTableSetup table;
+    table.Id = backend::RandomIds::NewGuid();
+    table.Mode = t % 2 == 0 ? TableGameMode::Poker36 : TableGameMode::Poker21;
+    table.Name = "Load " + std::to_string(t + 1);
+    table.MinPlayers = 2;
+    table.MaxPlayers = kPlayersPerTable;
+    table.MaxTotalPlayers = kPlayersPerTable;
+    table.TerminationTime = std::chrono::system_clock::now() + std::chrono::hours(24);
+    table.GameServerId = serverId;
+    table.Status = TableStatus::Initiating;
+    table.Order = t;
+    table.Blind = 10;
+    table.MinBuyIn = 100;
+    table.MaxBuyIn = 1000;
+    table.Commission = 500;
+    writes.push_back(store->documents().Collection("tables").Doc(table.Id).Set(backend::ToFields(table)));
+    tableIds_.push_back(table.Id);
+  }
+  std::vector<tasks::Task<std::string>> accounts;
+  for (int u = 0; u < tables * kPlayersPerTable; ++u) {
+    users_.push_back(User{"load-" + std::to_string(u) + "@load.test", {}, {}});
+    accounts.push_back(store->admin().CreateAccount(users_.back().email, kPassword));
+  }
+  const double seconds = kRequestSeconds + 0.01 * static_cast<double>(accounts.size());
+  pump_.Until([&] { return accounts.empty() || accounts.back().IsCompleted(); }, seconds);
+  for (const auto& write : writes) {
+    if (auto error = ErrorOf(write, "table"); !error.empty()) return error;
+  }
+  for (std::size_t u = 0; u < accounts.size(); ++u) {
+    if (auto error = ErrorOf(accounts[u], users_[u].email); !error.empty()) return error;
+    users_[u].userId = accounts[u].Result();
+  }
+  return {};
+}
+
+std::string LoadStore::MintTokens() {
+  const auto store = Open(false);
+  // One sign-in at a time: a new sign-in ends the previous one, whose token was asked for first.
+  std::vector<tasks::Task<std::string>> tokens;
+  for (User& user : users_) {
+    const auto session = store->accounts().SignIn(user.email, kPassword);
+    pump_.Until([&] { return session.IsCompleted(); }, kRequestSeconds);
+    if (auto error = ErrorOf(session, "sign-in of " + user.email); !error.empty()) return error;
+    tokens.push_back(session.Result()->RequestIdToken(true));
+  }
+  pump_.Until([&] { return tokens.empty() || std::all_of(tokens.begin(), tokens.end(), [](const auto& t) { return t.IsCompleted(); }); },
+              kRequestSeconds);
+  for (std::size_t u = 0; u < tokens.size(); ++u) {
+    if (auto error = ErrorOf(tokens[u], "token of " + users_[u].email); !error.empty()) return error;
+    users_[u].idToken = tokens[u].Result();
+  }
+  return {};
+}

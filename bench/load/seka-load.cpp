@@ -1,0 +1,118 @@
+// The load driver of the table server (see LoadOptions::HelpText).
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "FramePump.h"
+#include "LoadOptions.h"
+#include "LoadRun.h"
+#include "LoadServer.h"
+#include "LoadStore.h"
+#include "engine/Log.h"
+#include "engine/Runtime.h"
+
+namespace {
+
+// Descriptors beyond the clients' sockets: the store, the log, the pipes, the I/O context.
+constexpr rlim_t kSpareDescriptors = 64;
+
+// Raises the soft descriptor limit to the hard one; the new soft limit.
+rlim_t RaiseDescriptorLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  if (limit.rlim_cur < limit.rlim_max) {
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) return raised.rlim_cur;
+  }
+  return limit.rlim_cur;
+}
+
+std::string DefaultServerBinary() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  // build/bench/seka-load beside build/seka-server.
+  return error ? std::string("seka-server") : (self.parent_path().parent_path() / "seka-server").string();
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int Fail(const std::string& why) {
+  std::fprintf(stderr, "seka-load: %s\n", why.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string message;
+  bool exitNow = false;
+  const auto options = LoadOptions::Parse(argc, argv, message, exitNow);
+  if (!options) {
+    std::fprintf(stderr, "seka-load: %s\n", message.c_str());
+    return 2;
+  }
+  if (exitNow) {
+    std::fputs(message.c_str(), stdout);
+    return 0;
+  }
+
+  const rlim_t descriptors = RaiseDescriptorLimit();
+  const auto clients = static_cast<rlim_t>(options->tables) * LoadStore::kPlayersPerTable;
+  if (descriptors < clients + kSpareDescriptors) {
+    return Fail("the descriptor limit is " + std::to_string(descriptors) + ": at most " +
+                std::to_string((descriptors - std::min(descriptors, kSpareDescriptors)) / LoadStore::kPlayersPerTable) +
+                " tables fit (raise the hard limit, e.g. ulimit -Hn)");
+  }
+
+  std::string work = options->workDirectory;
+  if (work.empty()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "seka-load-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return Fail("cannot make a temporary folder");
+    work = pattern;
+  }
+  std::filesystem::create_directories(work);
+  const std::string storeFile = work + "/store.db";
+
+  // The driver's own engine: its frames carry the backend's results and the clients' clock.
+  engine::Runtime runtime;
+  engine::Log::SetStderrLevel(engine::LogLevel::Warning);
+  FramePump pump(runtime);
+
+  int exitCode = 1;
+  {
+    LoadStore store(storeFile, pump);
+    auto started = std::chrono::steady_clock::now();
+    if (const std::string error = store.Create(options->tables, LoadServer::kServerId); !error.empty()) return Fail(error);
+    std::printf("store: %d tables and %zu users in %.1f s\n", options->tables, store.users().size(), SecondsSince(started));
+    started = std::chrono::steady_clock::now();
+    if (const std::string error = store.MintTokens(); !error.empty()) return Fail(error);
+    std::printf("tokens: %zu in %.1f s\n", store.users().size(), SecondsSince(started));
+
+    LoadServer server;
+    started = std::chrono::steady_clock::now();
+    const std::string binary = options->serverBinary.empty() ? DefaultServerBinary() : options->serverBinary;
+    if (const std::string error = server.Start(*options, binary, work, storeFile); !error.empty()) return Fail(error);
+    std::printf("server: ready with %u tables in %.1f s\n", server.ready().tables, SecondsSince(started));
+
+    exitCode = LoadRun(*options, pump, server, store).Run();
+    if (!server.Stop()) {
+      std::printf("the server did not stop cleanly (see %s)\n", server.logFile().c_str());
+      exitCode = 1;
+    }
+  }
+  if (!options->keep && options->workDirectory.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(work, ignored);
+  } else {
+    std::printf("kept %s\n", work.c_str());
+  }
+  return exitCode;
+}

@@ -1,0 +1,175 @@
+// The swara game played by real processes: the table server and three scripted clients over
+// TLS play twenty whole games at one table; the store then holds every chip.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Core/MatchActionEnum.h"
+#include "EndToEndFixture.h"
+
+namespace {
+
+using namespace e2etest;
+
+constexpr int kGames = 20;
+// Seconds a client may go without printing a line before the test gives up on it.
+constexpr auto kLineTimeout = 60s;
+
+struct Player {
+  std::string email;
+  std::string userId;
+  std::int64_t balanceBefore = 0;
+};
+
+class SwaraGameTest : public EndToEndTest {
+ protected:
+  // A user with the starting balance plus `credit`.
+  Player AddUser(const std::string& email, std::int64_t credit) {
+    Player player{email, {}, 1000 + credit};
+    const auto created = RunToEnd(SEKA_ADMIN, {"--backend", store, "users", "create", "--email", email, "--password", kPassword});
+    EXPECT_TRUE(created);
+    if (created) player.userId = created->substr(0, created->find('\n'));
+    EXPECT_TRUE(RunToEnd(SEKA_ADMIN, {"--backend", store, "users", "credit", "--email", email, "--amount", std::to_string(credit)}));
+    return player;
+  }
+
+  // Short waits, so that twenty games take seconds and not minutes.
+  std::string WriteServerConfig() {
+    const std::string file = dir.File("server.json");
+    std::ofstream(file) << R"({"timings": {"turnTime": 10, "timeToStartMatch": 1, "timeToJoin": 30},
+                               "gameTimings": {"defaultAnimationTime": 0.05, "gameFinishAnimationTime": 0.1,
+                                               "timeToStartSwaraMatch": 0.5}})";
+    return file;
+  }
+
+  backend::Document Read(const std::string& path) { return EndToEndTest::Read(path); }
+  std::int64_t Field(const backend::Document& document, const std::string& field) {
+    return document.FieldAs<std::int64_t>(field).value_or(0);
+  }
+  std::vector<MatchHistory> MatchesOf(const std::string& table) {
+    const auto read = Await(Service().documents().Collection("matches").EqualTo("tableId", table).Get(backend::ReadSource::Server));
+    EXPECT_TRUE(read.IsCompletedSuccessfully()) << read.Error();
+    std::vector<MatchHistory> matches;
+    if (!read.IsCompletedSuccessfully()) return matches;
+    for (const backend::Document& document : read.Result().documents) {
+      auto match = document.ToRecord<MatchHistory>();
+      EXPECT_TRUE(match) << document.id();
+      if (match) matches.push_back(std::move(*match));
+    }
+    return matches;
+  }
+};
+
+// Reads a client's lines until its script ends; the lines it printed.
+std::vector<std::string> RunToScriptEnd(ChildProcess& client) {
+  while (const auto line = client.ReadLine(kLineTimeout)) {
+    if (*line == "done" || line->rfind("error", 0) == 0) break;
+  }
+  return client.lines();
+}
+
+// One game's entries, as the table writes them: each dealt player's balance, three cards and
+// hand value in seat order, one deal, his final balance last; no card dealt twice.
+void ExpectWellFormed(const MatchHistory& match) {
+  const std::size_t players = match.players.size();
+  const std::vector<MatchHistoryEntry>& entries = match.history;
+  ASSERT_GE(entries.size(), 5 * players + 1 + players) << match.id;
+  std::set<int> cards;
+  for (std::size_t p = 0; p < players; ++p) {
+    const MatchHistoryEntry* deal = &entries[5 * p];
+    EXPECT_EQ(deal[0].action, MatchActionEnum::BalanceValue) << match.id;
+    for (int c = 1; c <= 3; ++c) {
+      EXPECT_EQ(deal[c].action, MatchActionEnum::CardValue) << match.id;
+      EXPECT_TRUE(cards.insert(deal[c].value).second) << match.id << " deals card " << deal[c].value << " twice";
+    }
+    EXPECT_EQ(deal[4].action, MatchActionEnum::HandValue) << match.id;
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(deal[k].userIndex, p) << match.id;
+    const MatchHistoryEntry& last = entries[entries.size() - players + p];
+    EXPECT_EQ(last.action, MatchActionEnum::FinalBalanceValue) << match.id;
+    EXPECT_EQ(last.userIndex, p) << match.id;
+    EXPECT_GE(last.value, 0) << match.id;
+  }
+  EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const MatchHistoryEntry& e) { return e.action == MatchActionEnum::PokerCardsAreGiven; }),
+            1)
+      << match.id;
+  for (const MatchHistoryEntry& entry : entries) EXPECT_LT(entry.userIndex, players) << match.id;
+}
+
+TEST_F(SwaraGameTest, ThreeScriptedClientsPlayTwentyGamesAndEveryChipIsAccountedFor) {
+  // Accounts deep enough that no player runs dry over twenty games at a buy-in of at most 1000.
+  std::vector<Player> players{Player{kEmail, userId, 1000 + 20'000}, AddUser("bohdan@example.test", 30'000),
+                              AddUser("olesia@example.test", 40'000)};
+  ASSERT_TRUE(RunToEnd(SEKA_ADMIN, {"--backend", store, "users", "credit", "--email", kEmail, "--amount", "20000"}));
+  const auto created = RunToEnd(SEKA_ADMIN, {"--backend", store, "tables", "create", "--name", "Swara", "--server", kServerId,
+                                             "--min-players", "3", "--max-players", "6", "--blind", "10", "--min-buy-in", "100",
+                                             "--max-buy-in", "1000", "--commission", "500"});
+  ASSERT_TRUE(created);
+  const std::string table = created->substr(0, created->find('\n'));
+
+  auto server = StartServer(SEKA_SERVER, {"--config", WriteServerConfig()});
+  ASSERT_TRUE(server);
+  EXPECT_EQ(Read("tables/" + table).ToRecord<PokerTableSetup>()->Status, TableStatus::Active);
+
+  std::vector<std::unique_ptr<ChildProcess>> clients;
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    const std::string script = "await admitted; sit " + std::to_string(i) + "; approve 500; play " + std::to_string(kGames) + " " +
+                               std::to_string(i + 1) + "; leave";
+    clients.push_back(std::make_unique<ChildProcess>(
+        SEKA_CLIENT, std::vector<std::string>{"--headless", "--backend", store, "--profile", dir.File("profile-" + std::to_string(i)),
+                                              "--email", players[i].email, "--password", kPassword, "--table", table, "--script", script}));
+  }
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    const std::vector<std::string> lines = RunToScriptEnd(*clients[i]);
+    ASSERT_EQ(clients[i]->Wait(kProcessTimeout), 0) << clients[i]->Transcript();
+    std::vector<std::string> finished;
+    for (const std::string& line : lines) {
+      if (line.rfind("game-finished ", 0) == 0) finished.push_back(line.substr(0, line.find(" balance")));
+    }
+    ASSERT_EQ(finished.size(), static_cast<std::size_t>(kGames)) << clients[i]->Transcript();
+    for (int game = 1; game <= kGames; ++game) EXPECT_EQ(finished[game - 1], "game-finished " + std::to_string(game));
+    EXPECT_EQ(lines.back(), "done");
+  }
+  // The server waits for its writes before it exits: the store is complete.
+  Stop(*server);
+
+  const std::int64_t commission = Field(Read("tables/" + table), "CommissionBalance");
+  std::int64_t before = 0;
+  std::int64_t after = 0;
+  std::int64_t paidCommission = 0;
+  std::int64_t gamesPlayed = 0;
+  std::set<std::string> userIds;
+  for (const Player& player : players) {
+    const backend::Document account = Read("users/" + player.userId + "/states/readonly");
+    EXPECT_FALSE(account.ToRecord<UserReadonlyData>()->activeGame.has_value()) << player.email;
+    before += player.balanceBefore;
+    after += Field(account, "balance");
+    paidCommission += Field(account, "allTimeCommission");
+    gamesPlayed += Field(account, "gamesPlayedCount");
+    userIds.insert(player.userId);
+  }
+  EXPECT_EQ(before, after + commission) << "after " << after << ", commission " << commission;
+  EXPECT_EQ(paidCommission, commission);
+
+  const std::vector<MatchHistory> matches = MatchesOf(table);
+  EXPECT_GE(matches.size(), static_cast<std::size_t>(kGames));
+  std::int64_t dealt = 0;
+  for (const MatchHistory& match : matches) {
+    EXPECT_EQ(match.gameMode, TableGameMode::Poker36);
+    EXPECT_LE(match.startTime, match.endTime);
+    EXPECT_GE(match.players.size(), 2u) << match.id;
+    for (const std::string& id : match.players) EXPECT_TRUE(userIds.contains(id)) << match.id << " lists " << id;
+    dealt += static_cast<std::int64_t>(match.players.size());
+    ExpectWellFormed(match);
+  }
+  // Every dealt player counted the game he was dealt into.
+  EXPECT_EQ(gamesPlayed, dealt);
+}
+
+}  // namespace
