@@ -30,7 +30,7 @@ const char* ServerOptions::HelpText() {
          "  --cert FILE           PEM certificate; with --key. When both files are missing a self-signed\n"
          "  --key FILE            pair is generated and written there (the key with mode 0600); without\n"
          "                        them a pair is generated in memory at every start\n"
-         "  --tick-rate N         frames per second (default 30)\n"
+         "  --tick-rate N         frames per second (default 60)\n"
          "  --help                show this text\n"
          "\n"
          "Configuration file (every key optional):\n"

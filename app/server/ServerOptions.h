@@ -38,7 +38,8 @@ struct ServerOptions {
   // Both empty: a pair is generated in memory (a new fingerprint at every start).
   std::string certificateFile;
   std::string privateKeyFile;
-  double tickRate = 30;
+  // A command is handled at the next frame and its state change leaves at the end of it.
+  double tickRate = 60;
   // Only the timing fields count: what a stored table record does not hold.
   TableSettings timings;
   GameTimings gameTimings;

@@ -20,7 +20,7 @@ const char* LoadOptions::HelpText() {
          "  --warmup S           seconds of play before measuring (default 10)\n"
          "  --duration S         seconds measured (default 30)\n"
          "  --server FILE        the seka-server to start (default: the one of this build)\n"
-         "  --tick-rate N        the server's frames per second (default 30, its own default)\n"
+         "  --tick-rate N        the server's frames per second (default 60, its own default)\n"
          "  --turn-time S        seconds of a turn (default 20)\n"
          "  --start-delay S      countdown before a game, seconds (default 5)\n"
          "  --fast               short game waits (deal 0.1 s a player, end step 0.3 s, swara countdown\n"

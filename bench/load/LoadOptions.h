@@ -12,7 +12,7 @@ struct LoadOptions {
   double duration = 30;
   // The table server to start; empty: seka-server beside this program's build folder.
   std::string serverBinary;
-  double tickRate = 30;
+  double tickRate = 60;
   double turnTime = 20;
   double timeToStartMatch = 5;
   // Short game waits (deal and end animations, swara countdown) instead of the game's own.
