@@ -29,6 +29,9 @@ std::optional<double> CpuSeconds(const std::string& statPath) {
 
 double Percent(double cpuSeconds, double wallSeconds) { return wallSeconds > 0 ? 100 * cpuSeconds / wallSeconds : 0; }
 
+// The CPU counters move in clock ticks (10 ms): a peak over a shorter interval means nothing.
+constexpr double kShortestPeakInterval = 0.5;
+
 }  // namespace
 
 std::optional<ProcessSampler::Sample> ProcessSampler::Read(pid_t pid) {
@@ -47,8 +50,11 @@ bool ProcessSampler::Take() {
   if (!sample) return false;
   if (last_) {
     const double wall = std::chrono::duration<double>(sample->at - last_->at).count();
-    peakCpuPercent_ = std::max(peakCpuPercent_, Percent(sample->cpuSeconds - last_->cpuSeconds, wall));
-    peakMainThreadCpuPercent_ = std::max(peakMainThreadCpuPercent_, Percent(sample->mainThreadCpuSeconds - last_->mainThreadCpuSeconds, wall));
+    if (wall >= kShortestPeakInterval) {
+      peakCpuPercent_ = std::max(peakCpuPercent_, Percent(sample->cpuSeconds - last_->cpuSeconds, wall));
+      peakMainThreadCpuPercent_ =
+          std::max(peakMainThreadCpuPercent_, Percent(sample->mainThreadCpuSeconds - last_->mainThreadCpuSeconds, wall));
+    }
   }
   if (!first_) first_ = sample;
   last_ = sample;
