@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
+#include <thread>
 
 #include <openssl/ssl.h>
 
@@ -52,6 +54,31 @@ TEST_F(TlsLoopbackTest, PinnedClientExchangesMessagesInOrderBothWays) {
   Settle(5);
   EXPECT_EQ(Count(serverEvents, Kind::Disconnected), 0u);
   EXPECT_EQ(Count(client.events, Kind::Disconnected), 0u);
+}
+
+// A frame's messages leave at its end: a flush starts the write, and the peer gets them
+// although the sender does not poll again.
+TEST_F(TlsLoopbackTest, AFlushedMessageReachesThePeerWithoutAnotherPollOfTheSender) {
+  ClientUnderTest& client = AddPinnedClient();
+  const TransportConnectionId id = ConnectPinned(client);
+  const auto pollOnly = [](const std::function<void()>& poll, const std::function<bool()>& done) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < giveUp) {
+      poll();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+    return false;
+  };
+
+  server->Send(id, Bytes("state"));
+  server->Flush();
+  EXPECT_TRUE(pollOnly([&] { client.transport.Poll(client.events); }, [&] { return !MessagesOf(client.events).empty(); }));
+
+  client.transport.Send(Bytes("command"));
+  client.transport.Flush();
+  EXPECT_TRUE(pollOnly([&] { server->Poll(serverEvents); }, [&] { return !MessagesOf(serverEvents, id).empty(); }));
+  EXPECT_EQ(MessagesOf(serverEvents, id), std::vector<std::vector<std::uint8_t>>{Bytes("command")});
 }
 
 TEST_F(TlsLoopbackTest, ClientRefusesWhatItCannotTrustOrReach) {
