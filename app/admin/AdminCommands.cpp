@@ -114,16 +114,8 @@ int AdminCommands::ListTables() {
 }
 
 int AdminCommands::CreateTable(const Options& options) {
-  PokerTableSetup table;
+  PokerTableSetup table = PokerTableSetup::ForNewTable();
   table.Id = backend::RandomIds::NewGuid();
-  table.Mode = TableGameMode::Poker36;
-  table.MinPlayers = 2;
-  table.MaxPlayers = 6;
-  table.MaxTotalPlayers = 10;
-  table.Blind = 10;
-  table.MinBuyIn = 100;
-  table.MaxBuyIn = 1000;
-  table.Commission = 500;
   table.Status = TableStatus::Active;
   long long hours = 24;
   const std::map<std::string, int*> numbers{{"order", &table.Order},        {"min-players", &table.MinPlayers}, {"max-players", &table.MaxPlayers},

@@ -159,20 +159,11 @@ bool ReadTimings(const Json& json, const std::string& where, TableSettings& timi
   return reader.Finish();
 }
 
-// A configured table with the seka-admin defaults: 2 to 6 seats, 10 users, blind 10, buy-in
-// 100 to 1000, commission 500 (5 %).
+// A configured table with an operator's defaults.
 ConfiguredTable DefaultTable() {
   ConfiguredTable table;
-  PokerTableSetup& record = table.record;
-  record.Mode = TableGameMode::Poker36;
-  record.Name = "Table";
-  record.MinPlayers = 2;
-  record.MaxPlayers = 6;
-  record.MaxTotalPlayers = 10;
-  record.Blind = 10;
-  record.MinBuyIn = 100;
-  record.MaxBuyIn = 1000;
-  record.Commission = 500;
+  table.record = PokerTableSetup::ForNewTable();
+  table.record.Name = "Table";
   return table;
 }
 

@@ -47,6 +47,22 @@ class PokerTableSetup : public BaseTableSetup {
   int MinBuyIn = 0;
   int MaxBuyIn = 0;
   int Commission = 0;  // hundredths of a percent
+
+  // What an operator's new table has unless he says otherwise (seka-admin, a server's config):
+  // 2 to 6 seats, 10 users, blind 10, buy-in 100 to 1000, commission 500 (5 %). A stored record
+  // keeps the zero defaults above, so that a missing field reads as missing.
+  static PokerTableSetup ForNewTable() {
+    PokerTableSetup table;
+    table.Mode = TableGameMode::Poker36;
+    table.MinPlayers = 2;
+    table.MaxPlayers = 6;
+    table.MaxTotalPlayers = 10;
+    table.Blind = 10;
+    table.MinBuyIn = 100;
+    table.MaxBuyIn = 1000;
+    table.Commission = 500;
+    return table;
+  }
 };
 
 class GameServerData {
