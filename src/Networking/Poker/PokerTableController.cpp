@@ -487,14 +487,17 @@ void PokerTableController::FinishGame() {
   CalculateBetRemainder();
   const std::int64_t bank = std::int64_t{totalBank} + betBank;
   totalBank = ClampToInt(bank);
-  const std::vector<std::size_t> winners = CalculateWinners();
+  const PokerSettlementResult settlement = CalculateWinners();
+  const std::vector<std::size_t>& winners = settlement.winners;
 
   for (const std::size_t index : winners) {
     SessionPlayer& seat = sessionPlayers[index];
     PokerTablePlayer* player = seat.player.get();
     if (player == nullptr) continue;
-    paidToTable[index] += PayChips(player, seat.userId, player->winAmount);
-    IncrementPlayerAllTimeCommission(seat.userId, player->commissionAmount);
+    // The synchronized amounts are ints; a win past INT_MAX is still paid in full (the excess to
+    // his account).
+    paidToTable[index] += PayChips(player, seat.userId, settlement.winAmount[index]);
+    IncrementPlayerAllTimeCommission(seat.userId, settlement.commissionAmount[index]);
     Record(static_cast<int>(index), MatchActionEnum::PokerWin, player->winAmount);
     Logger::LogInfo("Winner: " + seat.nickname + " - " + std::to_string(player->winAmount));
   }
@@ -552,7 +555,7 @@ std::int64_t PokerTableController::GetPlayerCurrentEvaluationBet(std::size_t ind
   return canPlayDark || viewed ? bet : 2 * bet;
 }
 
-std::vector<std::size_t> PokerTableController::CalculateWinners() {
+PokerSettlementResult PokerTableController::CalculateWinners() {
   lastWinners.clear();
   swaraAutoParticipants.clear();
   std::vector<PokerStake> stakes(sessionPlayers.size());
@@ -608,7 +611,7 @@ std::vector<std::size_t> PokerTableController::CalculateWinners() {
   for (const std::size_t index : result.winners) {
     if (sessionPlayers[index].player) lastWinners.push_back(sessionPlayers[index].player);
   }
-  return result.winners;
+  return result;
 }
 
 engine::Routine PokerTableController::EndWait(bool hasPlayers, bool hasWinners) {

@@ -11,6 +11,7 @@
 #include "Networking/NetworkSerializers.h"
 #include "Networking/Poker/PokerAction.h"
 #include "Networking/Poker/PokerMoveRules.h"
+#include "Networking/Poker/PokerSettlement.h"
 #include "Networking/Poker/PokerSwaraStakes.h"
 #include "Networking/TableController.h"
 #include "engine/GameObject.h"
@@ -206,8 +207,9 @@ class PokerTableController : public TableController {
   void FinishGame();
   void CalculateBetRemainder();
   std::int64_t GetPlayerCurrentEvaluationBet(std::size_t index) const;
-  // Pays the pots; returns the winners' session indices by table position.
-  std::vector<std::size_t> CalculateWinners();
+  // Settles the pots: the refunds and the swara are applied here; the result's winners (session
+  // indices by table position) are paid by the caller, their 64-bit amounts in full.
+  PokerSettlementResult CalculateWinners();
   engine::Routine EndWait(bool hasPlayers, bool hasWinners);
   void ProcessGameEnd();
   // Every dealt player's ante and bet back (a game stopped before its settlement).

@@ -277,6 +277,36 @@ TEST_F(TwoPlayerGameTest, TheEndWaitWithWinnersLasts845Seconds) {
   EXPECT_EQ(f.AllChips(), chips);
 }
 
+// Two stakes near the int limit make a pot past it: the winner gets all of it (what his table
+// money cannot hold goes to his account).
+TEST(PokerBigPotTest, AWinPastTheIntLimitIsPaidInFull) {
+  PokerTableOptions options;
+  options.maxBuyIn = 2'000'000'000;
+  PokerFixture f(options);
+  PokerClient& alice = f.Seat("alice", 0, 1'500'000'000, 2'000'000'000);
+  PokerClient& bob = f.Seat("bob", 1, 1'500'000'000, 2'000'000'000);
+  ASSERT_TRUE(f.RunUntilBetting());
+  const std::int64_t chips = f.AllChips();
+
+  // The first raises all he has; the second cannot raise above it and goes all in.
+  for (int move = 0; move < 2; ++move) {
+    ASSERT_NE(f.table->CurrentPlayer(), nullptr);
+    PokerClient& current = f.table->CurrentPlayer() == f.Player(alice.userId) ? alice : bob;
+    current.Local()->ViewCardsCmd();
+    f.Pump();
+    if (move == 0) {
+      current.Local()->RaiseCmd(current.Local()->balance);
+    } else {
+      current.Local()->AllInCmd();
+    }
+    f.Pump();
+  }
+  ASSERT_TRUE(f.table->IsFinishingGame());
+  EXPECT_EQ(f.AllChips(), chips);
+  ASSERT_TRUE(f.RunUntilIdle());
+  EXPECT_EQ(f.AllChips(), chips);
+}
+
 // Stops at each phase of a game: before the settlement every stake comes back; after it,
 // nothing is paid twice. Either way the next game starts clean.
 TEST(PokerStopTest, AStoppedGameReturnsWhatWasNotPaidOut) {
