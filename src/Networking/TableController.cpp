@@ -56,6 +56,13 @@ void TableController::Awake() { interesetMatch = GetComponent<net::MatchInterest
 
 void TableController::OnDestroy() {
   if (clientInstance_ == this) clientInstance_.Reset();
+  // The last chance for the users' table money; after an ordinary end there is none left. (The
+  // object's network identity may be gone already: the manager marks a server's table.)
+  if (tablesManager && ServerIsActive()) {
+    for (const auto& [userId, player] : players) {
+      if (player) ReturnAllUserBalance(*player);
+    }
+  }
   UnsubscribeFromManager();
 }
 
@@ -574,6 +581,10 @@ void TableController::ReturnAllUserBalance(TablePlayer& player) {
   player.balance = 0;
   player.balanceToAdd = 0;
   ReturnUserBalance(amount, player.userId, &player);
+}
+
+void TableController::ReturnMoneyOfDestroyedPlayer(TablePlayer& player) {
+  if (ServerIsActive()) ReturnAllUserBalance(player);
 }
 
 void TableController::ReturnStrayChips(TablePlayer& player) {

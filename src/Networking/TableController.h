@@ -132,6 +132,10 @@ class TableController : public net::NetworkedComponent {
   void ApproveJoinServer(TablePlayer& player);
   void LeaveTableServer(TablePlayer& player);
   void ReturnToGameServer(TablePlayer& player);
+  // Server: a player object going away gives back what table money it still holds (every
+  // ordinary removal has returned it already; the server's shutdown destroys objects as they
+  // are).
+  void ReturnMoneyOfDestroyedPlayer(TablePlayer& player);
 
  protected:
   void Awake() override;

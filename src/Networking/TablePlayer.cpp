@@ -12,6 +12,10 @@ TablePlayer::TablePlayer() {
 
 void TablePlayer::Awake() { interesetMatch = GetComponent<net::MatchInterest>(); }
 
+void TablePlayer::OnDestroy() {
+  if (tableController) tableController->ReturnMoneyOfDestroyedPlayer(*this);
+}
+
 void TablePlayer::OnStartLocalPlayer() { localPlayer_ = this; }
 
 bool TablePlayer::JoinTableCmd(std::int16_t position) const { return SendCommand(TableNetworkCalls::JoinTableCmd, position); }

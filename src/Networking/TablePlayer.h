@@ -76,6 +76,8 @@ class TablePlayer : public net::NetworkedComponent {
 
  protected:
   void Awake() override;
+  // Server: what table money the object still holds goes back to the account.
+  void OnDestroy() override;
   // Sets LocalPlayer.
   void OnStartLocalPlayer() override;
 

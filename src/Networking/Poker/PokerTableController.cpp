@@ -882,8 +882,12 @@ void PokerTableController::DissolveSwaraBank() {
 
 void PokerTableController::OnDestroy() {
   if (clientInstance_ == this) clientInstance_.Reset();
-  // The last chance for a pending swara's chips to reach their owners.
-  if (isServer() && swaraBank > 0 && ServerIsActive()) DissolveSwaraBank();
+  if (tablesManager && ServerIsActive()) {
+    // The last chances for the stakes of a game that never settled and a pending swara's chips
+    // to reach their owners; the framework then returns the table money.
+    if (isPlaying && !settled) RefundStakes();
+    if (swaraBank > 0) DissolveSwaraBank();
+  }
   TableController::OnDestroy();
 }
 

@@ -26,6 +26,7 @@ void PokerTablePlayer::OnDestroy() {
   clientInstanceSubscription = 0;
   // The table keeps what it still needs of a dealt player whose object goes away.
   if (pokerTableController) pokerTableController->OnPlayerDestroyed(*this);
+  TablePlayer::OnDestroy();
 }
 
 // Commands: client senders.

@@ -114,8 +114,8 @@ TEST(ServerProcessReferencesTest, TheTableCopesWithPlayerObjectsDestroyedBehindI
   harness.Frame();
   EXPECT_EQ(table.UsersList(), std::vector<std::string>{"alice"});
   EXPECT_EQ(harness.backend->accounts["bob"], 1000);
-  // Carol's stake comes back by id; the money on her destroyed object could not.
-  EXPECT_EQ(harness.backend->accounts["carol"], 900 + 10);
+  // Carol's table money came back as her object went, her stake by id once the game stopped.
+  EXPECT_EQ(harness.backend->accounts["carol"], 1000);
 }
 
 }  // namespace

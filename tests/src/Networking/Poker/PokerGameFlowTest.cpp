@@ -277,6 +277,18 @@ TEST_F(TwoPlayerGameTest, TheEndWaitWithWinnersLasts845Seconds) {
   EXPECT_EQ(f.AllChips(), chips);
 }
 
+// A table destroyed in the middle of a game (not through its termination) still gives every
+// chip back: the unsettled stakes to their players, then their table money to the accounts.
+TEST_F(TwoPlayerGameTest, ATableDestroyedDuringAGameLosesNoChip) {
+  alice->Local()->RaiseCmd(30);
+  f.Pump();
+  ASSERT_EQ(f.AllChips(), chips);
+  engine::Destroy(f.table->gameObject());
+  f.Frame();
+  EXPECT_EQ(f.AllChips(), chips);
+  for (const PokerTablePlayer* player : f.LivePlayers()) EXPECT_EQ(player->balance, 0);
+}
+
 // Two stakes near the int limit make a pot past it: the winner gets all of it (what his table
 // money cannot hold goes to his account).
 TEST(PokerBigPotTest, AWinPastTheIntLimitIsPaidInFull) {
