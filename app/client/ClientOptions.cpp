@@ -1,5 +1,7 @@
 #include "ClientOptions.h"
 
+#include "ClientScript.h"
+
 #include <cstdlib>
 #include <string_view>
 
@@ -42,19 +44,6 @@ std::string ClientOptions::HelpText(const std::string& gameCommands) {
          "  and exits with 0 when the script ran to its end, 1 when a step failed.\n";
 }
 
-namespace {
-
-bool ParsePositive(std::string_view text, double& out) {
-  std::string copy(text);
-  char* end = nullptr;
-  double value = std::strtod(copy.c_str(), &end);
-  if (copy.empty() || end != copy.c_str() + copy.size() || !(value > 0)) return false;
-  out = value;
-  return true;
-}
-
-}  // namespace
-
 std::optional<ClientOptions> ClientOptions::Parse(int argc, char** argv, std::string& message, bool& exitNow,
                                                  const std::string& gameCommands) {
   ClientOptions options;
@@ -91,20 +80,22 @@ std::optional<ClientOptions> ClientOptions::Parse(int argc, char** argv, std::st
                             : arg == "--table"    ? options.tableId
                                                   : options.script;
       target = std::string(*value);
-    } else if (arg == "--frames" || arg == "--fps" || arg == "--step-timeout") {
-      auto value = next();
-      double number = 0;
-      if (!value || !ParsePositive(*value, number)) {
+    } else if (arg == "--frames") {
+      const auto value = next();
+      const auto frames = value ? ClientScript::IntArgument(std::string(*value)) : std::nullopt;
+      if (!frames || *frames <= 0) {
+        message = "--frames needs a positive whole number";
+        return std::nullopt;
+      }
+      options.frames = *frames;
+    } else if (arg == "--fps" || arg == "--step-timeout") {
+      const auto value = next();
+      const auto number = value ? ClientScript::SecondsArgument(std::string(*value)) : std::nullopt;
+      if (!number || *number <= 0) {
         message = std::string(arg) + " needs a positive number";
         return std::nullopt;
       }
-      if (arg == "--frames") {
-        options.frames = static_cast<long>(number);
-      } else if (arg == "--fps") {
-        options.fps = number;
-      } else {
-        options.stepTimeout = number;
-      }
+      (arg == "--fps" ? options.fps : options.stepTimeout) = *number;
     } else {
       message = "unknown option " + std::string(arg) + " (see --help)";
       return std::nullopt;

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -173,6 +174,7 @@ std::string ScriptedSession::ConnectToServer() {
   const auto server = serverRead_.Result().ToRecord<GameServerData>();
   if (!server) return "server data not found " + serverId_;
   const std::string pin = serverRead_.Result().FieldAs<std::string>("CertSha256").value_or("");
+  if (server->Port < 1 || server->Port > 65535) return "server " + serverId_ + " has no valid port: " + std::to_string(server->Port);
   const auto port = static_cast<std::uint16_t>(server->Port);
   ClientConnectionArgs::current = std::make_shared<ClientConnectionArgs>(settings_.tableId, server->IpAddress, port, pin);
   Print("server " + server->IpAddress + " " + std::to_string(port));
@@ -201,7 +203,9 @@ ScriptedSession::StepWait ScriptedSession::Begin(const ScriptStep& step) {
   TablePlayer* player = local();
   if (player == nullptr) return {step.command + " before admission (await admitted first)", nullptr, nullptr};
   if (step.command == "sit") {
-    const auto seat = static_cast<std::int16_t>(*ClientScript::IntArgument(step.arguments[0]));
+    const int requested = *ClientScript::IntArgument(step.arguments[0]);
+    if (requested < 0 || requested > INT16_MAX) return {"no seat " + step.arguments[0], nullptr, nullptr};
+    const auto seat = static_cast<std::int16_t>(requested);
     player->JoinTableCmd(seat);
     return {{}, [local, seat] { return local() != nullptr && local()->isInTable && local()->tablePosition == seat; },
             [seat] { return "seated " + std::to_string(seat); }};

@@ -77,14 +77,15 @@ std::vector<ServerApp::PlannedTable> ServerApp::PlanTables(const std::vector<Pok
   return planned;
 }
 
-std::optional<std::string> ServerApp::OpenTable(const PlannedTable& planned, TablesManager& tables, ServerRecords& records) {
+std::optional<ServerSupervisor::OpenTable> ServerApp::OpenTable(const PlannedTable& planned, TablesManager& tables,
+                                                               ServerRecords& records) {
   const PokerTableSetup& record = planned.record;
   const tasks::Task<void> claimed = planned.configured ? records.WriteTable(record) : records.TakeOver(record.Id);
   if (!Await(claimed) || !claimed.IsCompletedSuccessfully()) {
     Logger::LogError("Table " + record.Id + " could not be claimed for this server");
     return std::nullopt;
   }
-  const auto fail = [&](const std::string& why) -> std::optional<std::string> {
+  const auto fail = [&](const std::string& why) -> std::optional<ServerSupervisor::OpenTable> {
     Logger::LogError("Table " + record.Id + " failed: " + why);
     Await(records.SetTableStatus(record.Id, TableStatus::Failed));
     return std::nullopt;
@@ -106,7 +107,7 @@ std::optional<std::string> ServerApp::OpenTable(const PlannedTable& planned, Tab
   const TablesManager::TableCreation created = tables.CreateTable(settings);
   if (!created.table) return fail(created.error);
   Await(records.SetTableStatus(record.Id, TableStatus::Active));
-  return id->ToString();
+  return ServerSupervisor::OpenTable{record.Id, engine::Ref<TableController>(created.table)};
 }
 
 int ServerApp::Run(const std::atomic<int>& signals) {
@@ -157,9 +158,9 @@ int ServerApp::Run(const std::atomic<int>& signals) {
     Await(records.SetServerStatus(GameServerStatus::Failed));
     return 1;
   }
-  std::vector<std::string> openTables;
+  std::vector<ServerSupervisor::OpenTable> openTables;
   for (const PlannedTable& planned : PlanTables(assigned.Result())) {
-    if (auto id = OpenTable(planned, *tables, records)) openTables.push_back(*id);
+    if (auto open = OpenTable(planned, *tables, records)) openTables.push_back(std::move(*open));
   }
   Await(records.SetServerStatus(GameServerStatus::Active));
   Logger::LogInfo("Table server " + options_.serverId + " is active on port " + std::to_string(port) + " with " +

@@ -11,6 +11,7 @@
 #include "HostedGames.h"
 #include "Networking/TableSettings.h"
 #include "ServerOptions.h"
+#include "ServerSupervisor.h"
 
 namespace engine {
 class Runtime;
@@ -42,7 +43,7 @@ class ServerApp {
 
   std::vector<PlannedTable> PlanTables(const std::vector<PokerTableSetup>& assigned) const;
   // Opens one table; its id when it is open.
-  std::optional<std::string> OpenTable(const PlannedTable& planned, TablesManager& tables, ServerRecords& records);
+  std::optional<ServerSupervisor::OpenTable> OpenTable(const PlannedTable& planned, TablesManager& tables, ServerRecords& records);
   // Steps frames until the task completes; false after `seconds`.
   template <class T>
   bool Await(const T& task, double seconds = 15);

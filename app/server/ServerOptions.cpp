@@ -51,6 +51,9 @@ const char* ServerOptions::HelpText() {
 
 namespace {
 
+constexpr double kMinTickRate = 1;
+constexpr double kMaxTickRate = 1000;
+
 using Json = nlohmann::json;
 
 bool ParseInt(std::string_view text, long long min, long long max, int& out) {
@@ -245,12 +248,7 @@ bool ServerOptions::ApplyConfig(const std::string& jsonText, ServerOptions& opti
       options.tables.push_back(std::move(table));
     }
   }
-  if (!reader.Finish()) return false;
-  if (!(options.tickRate > 0)) {
-    error = "the configuration's tickRate must be above 0";
-    return false;
-  }
-  return true;
+  return reader.Finish();
 }
 
 std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::string& message, bool& exitNow) {
@@ -308,6 +306,12 @@ std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::st
       message = "--tick-rate needs a positive number";
       return std::nullopt;
     }
+  }
+  // From the file or the command line: the frame loop runs whole frames per second.
+  if (!(options.tickRate >= kMinTickRate && options.tickRate <= kMaxTickRate)) {
+    message = "the tick rate must be from " + std::to_string(static_cast<int>(kMinTickRate)) + " to " +
+              std::to_string(static_cast<int>(kMaxTickRate)) + " frames per second";
+    return std::nullopt;
   }
   if (options.certificateFile.empty() != options.privateKeyFile.empty()) {
     message = "--cert and --key go together";

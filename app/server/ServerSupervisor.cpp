@@ -6,17 +6,10 @@
 #include "ServerRecords.h"
 #include "engine/Application.h"
 #include "engine/Time.h"
-#include "net/Guid.h"
 
 ServerSupervisor::ServerSupervisor(const std::atomic<int>& signals, engine::Ref<TablesManager> tables, ServerRecords& records,
-                                   std::vector<std::string> openTableIds)
-    : signals_(signals), tables_(std::move(tables)), records_(records) {
-  for (std::string& id : openTableIds) {
-    const auto guid = net::Guid::Parse(id);
-    TableController* table = tables_ && guid ? tables_->FindTable(*guid) : nullptr;
-    openTables_.push_back(OpenTable{std::move(id), engine::Ref<TableController>(table)});
-  }
-}
+                                   std::vector<OpenTable> openTables)
+    : signals_(signals), tables_(std::move(tables)), records_(records), openTables_(std::move(openTables)) {}
 
 void ServerSupervisor::Update() {
   const int received = signals_.load();

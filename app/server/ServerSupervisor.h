@@ -16,8 +16,15 @@ class TablesManager;
 // table that has closed is marked Terminated in the backend.
 class ServerSupervisor : public engine::Component {
  public:
+  // A table this server opened; it has closed once its object is gone (a reference tested
+  // each frame, which costs nothing like a search of the manager's tables).
+  struct OpenTable {
+    std::string id;
+    engine::Ref<TableController> table;
+  };
+
   ServerSupervisor(const std::atomic<int>& signals, engine::Ref<TablesManager> tables, ServerRecords& records,
-                   std::vector<std::string> openTableIds);
+                   std::vector<OpenTable> openTables);
 
   // Marks every table still open as Terminated (the process is about to exit).
   void CloseRemaining();
@@ -26,13 +33,6 @@ class ServerSupervisor : public engine::Component {
   void Update() override;
 
  private:
-  // A table is closed once its object is gone; the reference is tested each frame, which
-  // costs nothing like a search of the manager's tables for every open one.
-  struct OpenTable {
-    std::string id;
-    engine::Ref<TableController> table;
-  };
-
   void OnSignal(int count);
   void MarkClosedTables();
 

@@ -7,7 +7,6 @@
 class LatencyStats {
  public:
   void Add(double seconds) { samples_.push_back(static_cast<float>(seconds)); }
-  void Clear() { samples_.clear(); }
   std::size_t count() const { return samples_.size(); }
   // The sample at fraction `p` (0..1) of the sorted samples; 0 without any.
   double Percentile(double p) const;

@@ -25,12 +25,20 @@ const std::chrono::steady_clock::time_point kEpoch = std::chrono::steady_clock::
 double Milliseconds(double seconds) { return seconds * 1000; }
 double Megabytes(std::int64_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
-// The log lines of one level in the server's log file.
-long CountLines(const std::string& file, const std::string& prefix) {
+struct LogCounts {
+  long errors = 0;
+  long warnings = 0;
+};
+
+// The error and warning lines of the server's log file.
+LogCounts CountLogLines(const std::string& file) {
   std::ifstream log(file);
-  long count = 0;
-  for (std::string line; std::getline(log, line);) count += line.rfind(prefix, 0) == 0 ? 1 : 0;
-  return count;
+  LogCounts counts;
+  for (std::string line; std::getline(log, line);) {
+    counts.errors += line.rfind("[Error]", 0) == 0 ? 1 : 0;
+    counts.warnings += line.rfind("[Warning]", 0) == 0 ? 1 : 0;
+  }
+  return counts;
 }
 
 }  // namespace
@@ -204,7 +212,7 @@ void LoadRun::PrintReport(double measuredSeconds, const ProcessSampler& server, 
               Milliseconds((loopTimes_.poll + loopTimes_.act + loopTimes_.frame) / loops), Milliseconds(loopTimes_.poll / loops),
               Milliseconds(loopTimes_.act / loops), Milliseconds(loopTimes_.frame / loops));
   std::printf("commands given up for want of an answer (and chosen again): %ld\n", window_.retried);
-  std::printf("server log %s: %ld errors, %ld warnings\n", server_.logFile().c_str(), CountLines(server_.logFile(), "[Error]"),
-              CountLines(server_.logFile(), "[Warning]"));
+  const LogCounts logged = CountLogLines(server_.logFile());
+  std::printf("server log %s: %ld errors, %ld warnings\n", server_.logFile().c_str(), logged.errors, logged.warnings);
   std::fflush(stdout);
 }

@@ -44,21 +44,16 @@ std::string LoadStore::Create(int tables, const std::string& serverId) {
   // Every write is queued at once; the store's worker takes them in order.
   std::vector<tasks::Task<void>> writes;
   for (int t = 0; t < tables; ++t) {
-    PokerTableSetup table;
+    PokerTableSetup table = PokerTableSetup::ForNewTable();
     table.Id = backend::RandomIds::NewGuid();
     table.Mode = t % 2 == 0 ? TableGameMode::Poker36 : TableGameMode::Poker21;
     table.Name = "Load " + std::to_string(t + 1);
-    table.MinPlayers = 2;
     table.MaxPlayers = kPlayersPerTable;
     table.MaxTotalPlayers = kPlayersPerTable;
     table.TerminationTime = std::chrono::system_clock::now() + std::chrono::hours(24);
     table.GameServerId = serverId;
     table.Status = TableStatus::Initiating;
     table.Order = t;
-    table.Blind = 10;
-    table.MinBuyIn = 100;
-    table.MaxBuyIn = 1000;
-    table.Commission = 500;
     writes.push_back(store->documents().Collection("tables").Doc(table.Id).Set(backend::ToFields(table)));
     tableIds_.push_back(table.Id);
   }

@@ -44,6 +44,28 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The run's folder: a temporary one is removed when the run ends, unless it was asked to be kept
+// or the run failed (its logs tell why).
+class WorkFolder {
+ public:
+  WorkFolder(std::string path, bool remove) : path_(std::move(path)), remove_(remove) {}
+  WorkFolder(const WorkFolder&) = delete;
+  WorkFolder& operator=(const WorkFolder&) = delete;
+  ~WorkFolder() {
+    if (remove_) {
+      std::error_code ignored;
+      std::filesystem::remove_all(path_, ignored);
+    } else {
+      std::printf("kept %s\n", path_.c_str());
+    }
+  }
+  void Keep() { remove_ = false; }
+
+ private:
+  std::string path_;
+  bool remove_;
+};
+
 int Fail(const std::string& why) {
   std::fprintf(stderr, "seka-load: %s\n", why.c_str());
   return 1;
@@ -79,6 +101,11 @@ int main(int argc, char** argv) {
     work = pattern;
   }
   std::filesystem::create_directories(work);
+  WorkFolder folder(work, !options->keep && options->workDirectory.empty());
+  const auto failed = [&folder](const std::string& why) {
+    folder.Keep();
+    return Fail(why);
+  };
   const std::string storeFile = work + "/store.db";
 
   // The driver's own engine: its frames carry the backend's results and the clients' clock.
@@ -90,16 +117,16 @@ int main(int argc, char** argv) {
   {
     LoadStore store(storeFile, pump);
     auto started = std::chrono::steady_clock::now();
-    if (const std::string error = store.Create(options->tables, LoadServer::kServerId); !error.empty()) return Fail(error);
+    if (const std::string error = store.Create(options->tables, LoadServer::kServerId); !error.empty()) return failed(error);
     std::printf("store: %d tables and %zu users in %.1f s\n", options->tables, store.users().size(), SecondsSince(started));
     started = std::chrono::steady_clock::now();
-    if (const std::string error = store.MintTokens(); !error.empty()) return Fail(error);
+    if (const std::string error = store.MintTokens(); !error.empty()) return failed(error);
     std::printf("tokens: %zu in %.1f s\n", store.users().size(), SecondsSince(started));
 
     LoadServer server;
     started = std::chrono::steady_clock::now();
     const std::string binary = options->serverBinary.empty() ? DefaultServerBinary() : options->serverBinary;
-    if (const std::string error = server.Start(*options, binary, work, storeFile); !error.empty()) return Fail(error);
+    if (const std::string error = server.Start(*options, binary, work, storeFile); !error.empty()) return failed(error);
     std::printf("server: ready with %u tables in %.1f s\n", server.ready().tables, SecondsSince(started));
 
     exitCode = LoadRun(*options, pump, server, store).Run();
@@ -108,11 +135,6 @@ int main(int argc, char** argv) {
       exitCode = 1;
     }
   }
-  if (!options->keep && options->workDirectory.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(work, ignored);
-  } else {
-    std::printf("kept %s\n", work.c_str());
-  }
+  if (exitCode != 0) folder.Keep();
   return exitCode;
 }

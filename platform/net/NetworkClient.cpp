@@ -160,6 +160,9 @@ void NetworkClient::Poll() {
         break;
     }
   }
+  // Handed back, so that the next poll reuses its storage.
+  events.clear();
+  events_ = std::move(events);
   if (isConnected() && localTime() - lastPingAt_ >= pingInterval) SendPing();
 }
 

@@ -131,6 +131,9 @@ void NetworkServer::Poll() {
         break;
     }
   }
+  // Handed back, so that the next poll reuses its storage.
+  events.clear();
+  events_ = std::move(events);
   while (listening_ && !hostInbox_.empty()) {
     const std::vector<std::uint8_t> message = std::move(hostInbox_.front());
     hostInbox_.pop_front();

@@ -49,7 +49,6 @@ class SwaraGameTest : public EndToEndTest {
     return file;
   }
 
-  backend::Document Read(const std::string& path) { return EndToEndTest::Read(path); }
   std::int64_t Field(const backend::Document& document, const std::string& field) {
     return document.FieldAs<std::int64_t>(field).value_or(0);
   }
