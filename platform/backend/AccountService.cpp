@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include "backend/AccessRules.h"
+#include "backend/Base64.h"
 #include "backend/EmailAddress.h"
 #include "backend/RandomIds.h"
 #include "backend/ValueCodec.h"
@@ -15,23 +16,6 @@ std::vector<unsigned char> SecretHash(const std::vector<unsigned char>& secret) 
   std::vector<unsigned char> hash(crypto_generichash_BYTES);
   crypto_generichash(hash.data(), hash.size(), secret.data(), secret.size(), nullptr, 0);
   return hash;
-}
-
-std::string ToBase64(const std::vector<unsigned char>& bytes) {
-  std::string text(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(text.data(), text.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-  text.resize(text.find('\0'));
-  return text;
-}
-
-std::optional<std::vector<unsigned char>> FromBase64(const std::string& text) {
-  std::vector<unsigned char> bytes(text.size());
-  std::size_t size = 0;
-  if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &size, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
-    return std::nullopt;
-  }
-  bytes.resize(size);
-  return bytes;
 }
 
 // The first `limit` characters of valid UTF-8 text.
@@ -99,14 +83,14 @@ Result<AccountService::SignedIn> AccountService::StartSession(const AccountRecor
   const auto secret = RandomIds::Bytes(32);
   const SessionRecord session{RandomIds::NewId(24), account.userId, SecretHash(secret), NowMicros()};
   if (auto saved = storage_.SaveSession(session); !saved) return saved.error();
-  if (auto written = sessionFile_.Write(SessionFile::Contents{session.sessionId, ToBase64(secret)}); !written) return written.error();
+  if (auto written = sessionFile_.Write(SessionFile::Contents{session.sessionId, Base64::Encode(secret.data(), secret.size(), Base64::Alphabet::Standard)}); !written) return written.error();
   return SignedIn{account.userId, account.email, session.sessionId};
 }
 
 std::optional<AccountService::SignedIn> AccountService::Restore() {
   const auto kept = sessionFile_.Read();
   if (!kept) return std::nullopt;
-  const auto secret = FromBase64(kept->secret);
+  const auto secret = Base64::Decode(kept->secret, Base64::Alphabet::Standard);
   auto session = storage_.FindSession(kept->sessionId);
   if (!secret || !session || !session.value() || session.value()->secretHash.size() != crypto_generichash_BYTES ||
       sodium_memcmp(session.value()->secretHash.data(), SecretHash(*secret).data(), crypto_generichash_BYTES) != 0) {
@@ -151,6 +135,10 @@ Result<TokenClaims> AccountService::Verify(const std::string& token) {
   if (!IdTokenCodec::HasValidSignature(token, key.value()->publicKey)) return MakeError(ErrorCode::Unauthenticated, "the ID token's signature is not valid");
   const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(clock_().time_since_epoch()).count();
   if (now >= claims.value().expiresAt) return MakeError(ErrorCode::Unauthenticated, "the ID token has expired");
+  // Clocks of machines differ a little; a token from further ahead was not issued by this store.
+  if (claims.value().issuedAt > now + kIssuedAtToleranceSeconds) {
+    return MakeError(ErrorCode::Unauthenticated, "the ID token was issued in the future");
+  }
   auto account = storage_.FindAccountById(claims.value().userId);
   if (!account) return account.error();
   if (!account.value()) return MakeError(ErrorCode::Unauthenticated, "the account no longer exists");

@@ -19,6 +19,8 @@ class AccountService {
   static constexpr std::size_t kMinPasswordLength = 6;
   static constexpr std::size_t kMaxPasswordBytes = 1024;
   static constexpr std::int64_t kTokenLifetimeSeconds = 3600;
+  // How far in the future a token's "issued at" may lie (the issuer's clock running ahead).
+  static constexpr std::int64_t kIssuedAtToleranceSeconds = 60;
   static constexpr std::int64_t kDefaultStartingBalance = 1000;
   static constexpr const char* kStartingBalanceSetting = "starting_balance";
 

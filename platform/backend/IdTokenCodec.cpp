@@ -2,32 +2,31 @@
 
 #include <sodium.h>
 
+#include <optional>
+#include <string_view>
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
+#include "backend/Base64.h"
 #include "backend/RandomIds.h"
 
 namespace backend {
 
 namespace {
 
-constexpr int kBase64Variant = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
-
-std::string ToBase64(const unsigned char* bytes, std::size_t size) {
-  std::string text(sodium_base64_encoded_len(size, kBase64Variant), '\0');
-  sodium_bin2base64(text.data(), text.size(), bytes, size, kBase64Variant);
-  text.resize(text.find('\0'));
-  return text;
-}
-
-bool FromBase64(const std::string& text, std::vector<unsigned char>& bytes) {
-  bytes.assign(text.size(), 0);
-  std::size_t size = 0;
-  if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &size, nullptr, kBase64Variant) != 0) return false;
-  bytes.resize(size);
-  return true;
-}
-
 Error Malformed() { return MakeError(ErrorCode::Unauthenticated, "the ID token is malformed"); }
+
+// The two parts around the token's only dot, both non-empty; nothing for any other shape.
+std::optional<std::pair<std::string_view, std::string_view>> SplitToken(std::string_view token) {
+  if (token.size() > IdTokenCodec::kMaxTokenBytes) return std::nullopt;
+  const std::size_t dot = token.find('.');
+  if (dot == std::string_view::npos || token.find('.', dot + 1) != std::string_view::npos) return std::nullopt;
+  const std::string_view head = token.substr(0, dot);
+  const std::string_view signature = token.substr(dot + 1);
+  if (head.empty() || signature.empty()) return std::nullopt;
+  return std::pair{head, signature};
+}
 
 }  // namespace
 
@@ -40,19 +39,18 @@ SigningKey IdTokenCodec::NewKey() {
 std::string IdTokenCodec::Sign(const TokenClaims& claims, const SigningKey& key) {
   const nlohmann::json payload{{"sub", claims.userId}, {"email", claims.email}, {"iat", claims.issuedAt}, {"exp", claims.expiresAt}, {"kid", key.keyId}};
   const std::string text = payload.dump();
-  const std::string head = ToBase64(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  const std::string head = Base64::Encode(reinterpret_cast<const unsigned char*>(text.data()), text.size(), Base64::Alphabet::UrlNoPadding);
   unsigned char signature[crypto_sign_BYTES];
   crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(head.data()), head.size(), key.secretKey.data());
-  return head + "." + ToBase64(signature, sizeof signature);
+  return head + "." + Base64::Encode(signature, sizeof signature, Base64::Alphabet::UrlNoPadding);
 }
 
 Result<TokenClaims> IdTokenCodec::ReadClaims(const std::string& token) {
-  if (token.size() > kMaxTokenBytes) return Malformed();
-  const std::size_t dot = token.find('.');
-  if (dot == std::string::npos || token.find('.', dot + 1) != std::string::npos) return Malformed();
-  std::vector<unsigned char> payload;
-  if (!FromBase64(token.substr(0, dot), payload)) return Malformed();
-  const auto json = nlohmann::json::parse(payload.begin(), payload.end(), nullptr, false);
+  const auto parts = SplitToken(token);
+  if (!parts) return Malformed();
+  const auto payload = Base64::Decode(parts->first, Base64::Alphabet::UrlNoPadding);
+  if (!payload) return Malformed();
+  const auto json = nlohmann::json::parse(payload->begin(), payload->end(), nullptr, false);
   if (json.is_discarded() || !json.is_object()) return Malformed();
   auto text = [&](const char* key) { return json.contains(key) && json[key].is_string(); };
   auto number = [&](const char* key) { return json.contains(key) && json[key].is_number_integer(); };
@@ -62,11 +60,12 @@ Result<TokenClaims> IdTokenCodec::ReadClaims(const std::string& token) {
 }
 
 bool IdTokenCodec::HasValidSignature(const std::string& token, const std::vector<unsigned char>& publicKey) {
-  const std::size_t dot = token.find('.');
-  if (dot == std::string::npos || publicKey.size() != crypto_sign_PUBLICKEYBYTES) return false;
-  std::vector<unsigned char> signature;
-  if (!FromBase64(token.substr(dot + 1), signature) || signature.size() != crypto_sign_BYTES) return false;
-  return crypto_sign_verify_detached(signature.data(), reinterpret_cast<const unsigned char*>(token.data()), dot, publicKey.data()) == 0;
+  const auto parts = SplitToken(token);
+  if (!parts || publicKey.size() != crypto_sign_PUBLICKEYBYTES) return false;
+  const auto signature = Base64::Decode(parts->second, Base64::Alphabet::UrlNoPadding);
+  if (!signature || signature->size() != crypto_sign_BYTES) return false;
+  const std::string_view head = parts->first;
+  return crypto_sign_verify_detached(signature->data(), reinterpret_cast<const unsigned char*>(head.data()), head.size(), publicKey.data()) == 0;
 }
 
 }  // namespace backend

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "BackendTestSupport.h"
+#include "backend/AccountService.h"
 #include "backend/IdTokenCodec.h"
 
 namespace {
@@ -135,9 +136,22 @@ TEST_F(AccountsTest, VerificationAcceptsOnlyLiveTokensSignedByThisStoresKey) {
   otherKey.keyId = stolenId.keyId;
   const std::string otherKeyToken = IdTokenCodec::Sign(stolenId, otherKey);
   const std::string unknownKey = IdTokenCodec::Sign(stolenId, IdTokenCodec::NewKey());
-  for (const std::string& bad : {forged, otherKeyToken, unknownKey, std::string("garbage"), std::string("a.b"), std::string()}) {
+  // Shapes with an empty part once reached the decoder with a null buffer.
+  const std::string head = token.substr(0, token.find('.'));
+  for (const std::string& bad : {forged, otherKeyToken, unknownKey, std::string("garbage"), std::string("a.b"), std::string(),
+                                 std::string("."), std::string(".."), head + ".", "." + signature.substr(1), head + "..",
+                                 std::string("e30.")}) {
     ExpectError(service->admin().VerifyIdToken(bad), ErrorCode::Unauthenticated);
   }
+
+  // Issued ahead of the verifier's clock: a little is skew, more is not a token of this store.
+  clock.Advance(-seconds(AccountService::kIssuedAtToleranceSeconds));
+  ExpectOk(service->admin().VerifyIdToken(token));
+  clock.Advance(-seconds(1));
+  auto early = Await(service->admin().VerifyIdToken(token));
+  ASSERT_TRUE(early.IsFaulted());
+  EXPECT_NE(early.Error().find("issued in the future"), std::string::npos);
+  clock.Advance(seconds(AccountService::kIssuedAtToleranceSeconds + 1));
 
   clock.Advance(seconds(3599));
   ExpectOk(service->admin().VerifyIdToken(token));
