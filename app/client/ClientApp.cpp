@@ -10,6 +10,7 @@
 #include "ClientScenes.h"
 #include "ClientScript.h"
 #include "ScriptedSession.h"
+#include "Core/DeviceCulture.h"
 #include "backend/Backend.h"
 #include "content/GameContent.h"
 #include "engine/Application.h"
@@ -71,6 +72,9 @@ int ClientApp::Run(const ClientOptions& options, const ClientGames& games) {
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
+
+  // The device's culture (decimal separator, date form) comes from the locale it was started in.
+  DeviceCulture::SetCurrent(DeviceCulture::FromLocale(""));
 
   engine::Runtime runtime;
   runtime.application().SetVersion(SEKA_APP_VERSION);

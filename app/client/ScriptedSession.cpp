@@ -12,6 +12,7 @@
 #include "Core/StaticLinkingFields.h"
 #include "FirebaseClient/FirebaseIntegration.h"
 #include "FirebaseClient/FirebaseObjects.h"
+#include "FirebaseClient/GameServerConnection.h"
 #include "Networking/ClientNetworkReferencer.h"
 #include "Networking/ClientSceneLoader.h"
 #include "Networking/TablePlayer.h"
@@ -171,13 +172,11 @@ std::string ScriptedSession::ReadServerOfTable() {
 
 std::string ScriptedSession::ConnectToServer() {
   if (!serverRead_.IsCompletedSuccessfully()) return "server read " + serverRead_.Error();
-  const auto server = serverRead_.Result().ToRecord<GameServerData>();
-  if (!server) return "server data not found " + serverId_;
-  const std::string pin = serverRead_.Result().FieldAs<std::string>("CertSha256").value_or("");
-  if (server->Port < 1 || server->Port > 65535) return "server " + serverId_ + " has no valid port: " + std::to_string(server->Port);
-  const auto port = static_cast<std::uint16_t>(server->Port);
-  ClientConnectionArgs::current = std::make_shared<ClientConnectionArgs>(settings_.tableId, server->IpAddress, port, pin);
-  Print("server " + server->IpAddress + " " + std::to_string(port));
+  std::string error;
+  auto args = GameServerConnection::ArgsFor(settings_.tableId, serverRead_.Result(), error);
+  if (!args) return error;
+  ClientConnectionArgs::current = std::make_shared<ClientConnectionArgs>(std::move(*args));
+  Print("server " + ClientConnectionArgs::current->serverIp + " " + std::to_string(ClientConnectionArgs::current->serverPort));
   Print("connecting " + settings_.tableId);
   runtime().scenes().LoadScene(ClientScenes::kNetworkScene);
   return {};
