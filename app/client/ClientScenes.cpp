@@ -1,5 +1,8 @@
 #include "ClientScenes.h"
 
+#include "MainScene.h"
+#include "SignInScene.h"
+
 #include "Core/ClientConnectionArgs.h"
 #include "GameStartup/GameStartup.h"
 #include "Networking/ClientNetworkReferencer.h"
@@ -45,11 +48,9 @@ void ClientScenes::Register(engine::SceneManager& scenes, Settings settings) {
   scenes.Register(kStartupScene, [](engine::Scene& scene) {
     scene.CreateRoot("GameStartup").AddComponent<GameStartup>().authSceneName = kSignInScene;
   });
-  // The sign-in screen is not built yet: its scene is an empty canvas.
-  scenes.Register(kSignInScene, [](engine::Scene& scene) { scene.CreateRoot("Canvas").AddComponent<ui::Canvas>(); });
+  scenes.Register(kSignInScene, &SignInScene::Build);
   scenes.Register(kNetworkScene, [shared](engine::Scene& scene) { BuildNetworkScene(scene, *shared); });
-  // The lobby and the disconnect popup come with their screens: for now an empty canvas.
-  scenes.Register(kOfflineScene, [](engine::Scene& scene) { scene.CreateRoot("Canvas").AddComponent<ui::Canvas>(); });
+  scenes.Register(kOfflineScene, &MainScene::Build);
   // The table view comes with its screens; the table scene already carries the leave path.
   scenes.Register(kTableScene, [](engine::Scene& scene) {
     scene.CreateRoot("Canvas").AddComponent<ui::Canvas>();

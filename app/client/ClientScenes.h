@@ -17,12 +17,12 @@ class Scene;
 class ClientScenes {
  public:
   static constexpr const char* kStartupScene = "Startup";
-  static constexpr const char* kSignInScene = "SignIn";
+  static constexpr const char* kSignInScene = "SignIn";  // SignInScene
   // Where a table connection runs: the network manager, the tables manager, the
   // authenticator and the table scene loader.
   static constexpr const char* kNetworkScene = "Network";
-  // Where the client goes when its table connection ends (the disconnect popup and the
-  // lobby belong there).
+  // Where a signed-in player lands and where the client goes when its table connection ends
+  // (MainScene: profile, lobby, history, version gate, disconnect popup).
   static constexpr const char* kOfflineScene = "MainScene";
   // The table scene of both game modes, loaded beside the network scene.
   static constexpr const char* kTableScene = "PokerClient";

@@ -55,6 +55,8 @@ void GameContent::Generate(engine::Resources& resources) {
   Register(resources, "frames/bar", WidgetPainter::Bar("Bar"));
   Register(resources, "frames/circle", WidgetPainter::Circle("Circle"));
   Register(resources, "frames/white", WidgetPainter::White("White"));
+  Register(resources, "frames/input", WidgetPainter::InputFrame("InputFrame"));
+  Register(resources, "frames/backdrop", WidgetPainter::Backdrop("Backdrop"));
 
   resources.Add("assets/cards", std::move(cards));
   resources.Add("assets/avatars", std::move(avatars));

@@ -14,7 +14,8 @@ namespace content {
 //   avatars/0 .. avatars/9, emoji/0 .. emoji/13
 //   chip, tables/Poker36, tables/Poker21
 //   buttons/green, buttons/red, buttons/blue, buttons/grey, buttons/gold   (sliced)
-//   frames/panel, frames/bubble, frames/bar (sliced), frames/circle, frames/white
+//   frames/panel, frames/bubble, frames/bar, frames/input (sliced), frames/circle, frames/white,
+//   frames/backdrop
 //   assets/avatars, assets/cards, assets/emoji   the picture assets
 class GameContent {
  public:

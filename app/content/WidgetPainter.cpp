@@ -1,5 +1,7 @@
 #include "content/WidgetPainter.h"
 
+#include <algorithm>
+
 #include "content/Raster.h"
 #include "content/Sdf.h"
 
@@ -41,6 +43,25 @@ std::unique_ptr<ui::Sprite> WidgetPainter::Circle(std::string name) {
 
 std::unique_ptr<ui::Sprite> WidgetPainter::White(std::string name) {
   Raster r(4, 4, Rgba::Hex(0xFFFFFF));
+  return r.ToSprite(std::move(name));
+}
+
+std::unique_ptr<ui::Sprite> WidgetPainter::InputFrame(std::string name) {
+  Raster r(64, 64);
+  r.FillAll(Rgba::Hex(0xFFFFFF), [](float x, float y) { return Sdf::RoundedBox(x, y, 32, 32, 31.5f, 31.5f, 12); });
+  r.FillAll(Rgba::Hex(0x111815), [](float x, float y) { return Sdf::RoundedBox(x, y, 32, 32, 29, 29, 10); });
+  return r.ToSprite(std::move(name), ui::SpriteBorder{14, 14, 14, 14});
+}
+
+std::unique_ptr<ui::Sprite> WidgetPainter::Backdrop(std::string name) {
+  const int width = 480, height = 270;
+  Raster r(width, height);
+  const Rgba centre = Rgba::Hex(0x1A4536), edge = Rgba::Hex(0x050E0B);
+  r.Compose([=](float x, float y) {
+    float dx = (x - width * 0.5f) / (width * 0.62f), dy = (y - height * 0.42f) / (height * 0.75f);
+    float light = std::clamp(1.0f - (dx * dx + dy * dy), 0.0f, 1.0f);
+    return Rgba::Mix(edge, centre, light * light);
+  });
   return r.ToSprite(std::move(name));
 }
 

@@ -21,6 +21,11 @@ class WidgetPainter {
   static std::unique_ptr<ui::Sprite> Bar(std::string name);
   static std::unique_ptr<ui::Sprite> Circle(std::string name);
   static std::unique_ptr<ui::Sprite> White(std::string name);
+  // An input frame: a white rounded edge (tinted by the field's state) on a dark fill, sliced at
+  // 14 pixels.
+  static std::unique_ptr<ui::Sprite> InputFrame(std::string name);
+  // The screens' background: dark felt lit from the middle; opaque.
+  static std::unique_ptr<ui::Sprite> Backdrop(std::string name);
 };
 
 }  // namespace content

@@ -41,11 +41,22 @@ void UiRenderer::Tint(const TextureCache::Texture& texture, engine::Color color)
 }
 
 void UiRenderer::Draw(const std::vector<ui::Canvas*>& canvases, int outputWidth, int outputHeight) {
+  Prepare(canvases, outputWidth, outputHeight);
+  DrawPrepared(canvases, outputHeight);
+}
+
+void UiRenderer::Prepare(const std::vector<ui::Canvas*>& canvases, int outputWidth, int outputHeight) {
   for (ui::Canvas* canvas : canvases) {
     if (canvas == nullptr || !canvas->IsAlive() || !canvas->isActiveAndEnabled()) continue;
     canvas->SetTextMeasurer(measurer_);
     canvas->SetScreenSize({static_cast<float>(outputWidth), static_cast<float>(outputHeight)});
     canvas->UpdateLayout();
+  }
+}
+
+void UiRenderer::DrawPrepared(const std::vector<ui::Canvas*>& canvases, int outputHeight) {
+  for (ui::Canvas* canvas : canvases) {
+    if (canvas == nullptr || !canvas->IsAlive() || !canvas->isActiveAndEnabled()) continue;
     frame_ = Frame{canvas->transform().worldRect(), canvas->scaleFactor(), static_cast<float>(outputHeight)};
     DrawObject(canvas->gameObject(), std::nullopt);
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -155,8 +166,10 @@ void UiRenderer::DrawSliced(const TextureCache::Texture& texture, const ui::Spri
   left *= fitX, right *= fitX, top *= fitY, bottom *= fitY;
   const float srcX[4] = {0, border.left, sw - border.right, sw};
   const float srcY[4] = {0, border.top, sh - border.bottom, sh};
-  const float dstX[4] = {dst.x, dst.x + left, dst.x + dst.w - right, dst.x + dst.w};
-  const float dstY[4] = {dst.y, dst.y + top, dst.y + dst.h - bottom, dst.y + dst.h};
+  // Edges on whole pixels: the nine pieces then meet exactly (a renderer that rounds each
+  // piece on its own leaves seams of one pixel between them).
+  const float dstX[4] = {std::round(dst.x), std::round(dst.x + left), std::round(dst.x + dst.w - right), std::round(dst.x + dst.w)};
+  const float dstY[4] = {std::round(dst.y), std::round(dst.y + top), std::round(dst.y + dst.h - bottom), std::round(dst.y + dst.h)};
   for (int row = 0; row < 3; ++row) {
     for (int column = 0; column < 3; ++column) {
       SDL_Rect source{static_cast<int>(srcX[column]), static_cast<int>(srcY[row]), static_cast<int>(srcX[column + 1] - srcX[column]),

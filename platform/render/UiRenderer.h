@@ -30,7 +30,12 @@ class UiRenderer {
  public:
   UiRenderer(SDL_Renderer* renderer, std::shared_ptr<FontCache> fonts);
 
+  // Prepare, then draw.
   void Draw(const std::vector<ui::Canvas*>& canvases, int outputWidth, int outputHeight);
+  // Sizes each canvas to the output, gives it the real text measurer and lays it out.
+  void Prepare(const std::vector<ui::Canvas*>& canvases, int outputWidth, int outputHeight);
+  // Draws canvases that Prepare has just laid out.
+  void DrawPrepared(const std::vector<ui::Canvas*>& canvases, int outputHeight);
 
   const std::shared_ptr<const TtfTextMeasurer>& measurer() const { return measurer_; }
   const TextureCache& textures() const { return textures_; }

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "render/FrameSignature.h"
 #include "render/SdlClipboard.h"
 #include "ui/Canvas.h"
 #include "ui/Clipboard.h"
@@ -84,6 +85,14 @@ void Window::Handle(const SDL_Event& event) {
     case SDL_QUIT:
       closeRequested_ = true;
       break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_LEAVE) input_.PointerLeave();
+      // Uncovered, resized or restored: what was shown may be gone.
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+          event.window.event == SDL_WINDOWEVENT_RESTORED || event.window.event == SDL_WINDOWEVENT_SHOWN) {
+        redrawRequested_ = true;
+      }
+      break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       // Touches arrive as finger events; SDL's mouse copies of them are skipped.
@@ -134,6 +143,9 @@ void Window::Handle(const SDL_Event& event) {
         case SDLK_ESCAPE:
           input_.Key(ui::EditKey::Cancel);
           break;
+        case SDLK_TAB:
+          input_.Key((event.key.keysym.mod & KMOD_SHIFT) != 0 ? ui::EditKey::Previous : ui::EditKey::Next);
+          break;
         case SDLK_c:
           if (command) input_.Key(ui::EditKey::Copy);
           break;
@@ -150,13 +162,22 @@ void Window::Handle(const SDL_Event& event) {
   }
 }
 
-void Window::Present(engine::Runtime& runtime) {
-  engine::Vector2 output = outputSize();
+bool Window::Present(engine::Runtime& runtime) {
+  const engine::Vector2 output = outputSize();
+  const std::vector<ui::Canvas*> canvases = ui::Canvas::AllIn(runtime);
+  ui_->Prepare(canvases, static_cast<int>(output.x), static_cast<int>(output.y));
+  const std::uint64_t signature = FrameSignature::Of(canvases);
+  if (!redrawRequested_ && signature == lastSignature_ && output.x == lastOutput_.x && output.y == lastOutput_.y) return false;
+  redrawRequested_ = false;
+  lastSignature_ = signature;
+  lastOutput_ = output;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, 12, 18, 16, 255);
   SDL_RenderClear(renderer_);
-  ui_->Draw(ui::Canvas::AllIn(runtime), static_cast<int>(output.x), static_cast<int>(output.y));
+  ui_->DrawPrepared(canvases, static_cast<int>(output.y));
   SDL_RenderPresent(renderer_);
+  ++presentedFrames_;
+  return true;
 }
 
 }  // namespace render

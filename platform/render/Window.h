@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,10 +18,12 @@ union SDL_Event;
 
 namespace render {
 
-// The client's desktop window: draws the canvases of a runtime's open scenes every frame,
-// scaled from each canvas's reference size to the window, and feeds mouse, touch, wheel,
-// keyboard and text input to the UI through an input router. While it lives the process's
-// clipboard is the desktop's.
+// The client's desktop window: draws the canvases of a runtime's open scenes, scaled from each
+// canvas's reference size to the window, and feeds mouse, touch, wheel, keyboard and text input
+// to the UI through an input router (Tab and Shift+Tab move the focus, Enter submits). A frame
+// is drawn only when it would look different from the last one shown (see FrameSignature) or
+// the desktop asked for a redraw, so a screen at rest costs almost nothing. While it lives the
+// process's clipboard is the desktop's.
 class Window {
  public:
   // Fails (nullptr, with the reason) without a display or when SDL cannot start.
@@ -31,8 +34,10 @@ class Window {
 
   // Handles the pending events; returns false once the user asked to close the window.
   bool PumpEvents(engine::Runtime& runtime);
-  // Draws the runtime's canvases and shows the frame.
-  void Present(engine::Runtime& runtime);
+  // Draws the runtime's canvases and shows the frame, unless nothing changed since the last one.
+  // Returns whether a frame was drawn.
+  bool Present(engine::Runtime& runtime);
+  long presentedFrames() const { return presentedFrames_; }
 
   ui::InputRouter& input() { return input_; }
   // The drawing area in pixels.
@@ -51,6 +56,10 @@ class Window {
   std::shared_ptr<ui::ClipboardBackend> previousClipboard_;
   bool closeRequested_ = false;
   bool textInputOn_ = false;
+  bool redrawRequested_ = true;
+  std::uint64_t lastSignature_ = 0;
+  engine::Vector2 lastOutput_{};
+  long presentedFrames_ = 0;
 };
 
 }  // namespace render

@@ -68,6 +68,7 @@ bool InputField::Select() {
   if (focused_) return true;
   if (!IsInteractable()) return false;
   focused_ = true;
+  UpdateTint();
   onSelect.Raise(text_);
   return true;
 }
@@ -75,6 +76,7 @@ bool InputField::Select() {
 void InputField::Deselect() {
   if (!focused_) return;
   focused_ = false;
+  UpdateTint();
   std::string text = text_;
   onEndEdit.Raise(text);
   onDeselect.Raise(text);
@@ -103,6 +105,12 @@ void InputField::ProcessKey(EditKey key) {
       }
       break;
     case EditKey::Submit:
+      if (focused_) {
+        std::string text = text_;
+        onSubmit.Raise(text);
+      }
+      Deselect();
+      break;
     case EditKey::Cancel:
       Deselect();
       break;
@@ -111,6 +119,9 @@ void InputField::ProcessKey(EditKey key) {
       break;
     case EditKey::Paste:
       ProcessText(Clipboard::GetText());
+      break;
+    case EditKey::Next:
+    case EditKey::Previous:
       break;
   }
 }

@@ -19,7 +19,9 @@ enum class ContentType { Standard, Password };
 // paste, a lower limit) keeps the text within it. The caret stays at the end of the text.
 //
 // Events: onValueChanged whenever the text changes (set or typed), onSelect when the field
-// takes the focus, onEndEdit and then onDeselect when it loses it; each carries the text.
+// takes the focus, onSubmit when Enter is pressed in it (before it gives the focus up),
+// onEndEdit and then onDeselect when it loses it; each carries the text. A focused field
+// shows the selected look.
 // Typing reaches the field only while it is focused, interactable and not read-only.
 // A password field shows one bullet per character and never copies its text.
 class InputField : public Selectable {
@@ -27,6 +29,7 @@ class InputField : public Selectable {
   static constexpr std::string_view kPasswordBullet = "\u2022";
 
   engine::Event<const std::string&> onValueChanged;
+  engine::Event<const std::string&> onSubmit;
   engine::Event<const std::string&> onEndEdit;
   engine::Event<const std::string&> onSelect;
   engine::Event<const std::string&> onDeselect;
@@ -63,6 +66,7 @@ class InputField : public Selectable {
  protected:
   void Awake() override;
   void OnDisable() override;
+  bool showsSelected() const override { return focused_; }
 
  private:
   bool CanEdit() const { return focused_ && !readOnly_ && IsInteractable(); }

@@ -21,6 +21,14 @@ engine::GameObject* HitIn(engine::GameObject& object, engine::Vector2 point) {
   return nullptr;
 }
 
+void CollectFields(engine::GameObject& object, std::vector<InputField*>& fields) {
+  if (!object.IsAlive() || !object.activeInHierarchy()) return;
+  if (auto* field = object.GetComponent<InputField>(); field != nullptr && field->IsInteractable() && !field->readOnly()) {
+    fields.push_back(field);
+  }
+  for (std::size_t i = 0; i < object.childCount(); ++i) CollectFields(object.child(i), fields);
+}
+
 }  // namespace
 
 InputRouter::Hit InputRouter::HitTest(engine::Vector2 screen) const {
@@ -77,7 +85,23 @@ void InputRouter::PointerDown(engine::Vector2 screen, int pointerId) {
   if (PointerHandler* handler = AsHandler(press_)) handler->OnPointerDown(EventAt(screen, hit.canvas));
 }
 
+void InputRouter::UpdateHover(engine::Vector2 screen) {
+  Hit hit = HitTest(screen);
+  engine::Component* now = HandlerFor(hit.object, Capability::Press);
+  if (hover_.get() == now) return;
+  PointerEvent event = EventAt(screen, hit.canvas);
+  if (PointerHandler* left = AsHandler(hover_)) left->OnPointerExit(event);
+  hover_ = now;
+  if (PointerHandler* entered = AsHandler(hover_)) entered->OnPointerEnter(event);
+}
+
+void InputRouter::PointerLeave() {
+  if (PointerHandler* left = AsHandler(hover_)) left->OnPointerExit(PointerEvent{});
+  hover_.Reset();
+}
+
 void InputRouter::PointerMove(engine::Vector2 screen, int pointerId) {
+  if (!pointerDown_ || pointerId == pointerId_) UpdateHover(screen);
   if (!pointerDown_ || pointerId != pointerId_) return;
   Canvas* canvas = pressCanvas_.get();
   PointerEvent event = EventAt(screen, canvas);
@@ -143,11 +167,32 @@ void InputRouter::Focus(InputField* field) {
   if (field != nullptr && !field->Select()) focused_.Reset();
 }
 
+std::vector<InputField*> InputRouter::EditableFields() const {
+  std::vector<InputField*> fields;
+  for (Canvas* canvas : canvases_) {
+    if (canvas != nullptr && canvas->IsAlive() && canvas->isActiveAndEnabled()) CollectFields(canvas->gameObject(), fields);
+  }
+  return fields;
+}
+
+void InputRouter::FocusNext(bool backwards) {
+  const std::vector<InputField*> fields = EditableFields();
+  if (fields.empty()) return;
+  const auto count = static_cast<long>(fields.size());
+  long at = -1;
+  for (long i = 0; i < count; ++i) {
+    if (fields[static_cast<std::size_t>(i)] == focusedField()) at = i;
+  }
+  long next = at < 0 ? (backwards ? count - 1 : 0) : ((at + (backwards ? -1 : 1)) % count + count) % count;
+  Focus(fields[static_cast<std::size_t>(next)]);
+}
+
 void InputRouter::TextInput(std::string_view text) {
   if (InputField* field = focusedField()) field->ProcessText(text);
 }
 
 void InputRouter::Key(EditKey key) {
+  if (key == EditKey::Next || key == EditKey::Previous) return FocusNext(key == EditKey::Previous);
   if (InputField* field = focusedField()) field->ProcessKey(key);
 }
 

@@ -19,7 +19,9 @@ namespace ui {
 // hides what lies outside it). One pointer is followed at a time.
 //
 // Focus: pressing an input field focuses it; pressing anything else takes the focus away.
-// Typed text and editing keys go to the focused field.
+// Typed text and editing keys go to the focused field; Next and Previous (Tab, Shift+Tab)
+// move the focus through the editable fields of the canvases in tree order, wrapping around.
+// Hover: the press handler under a moving pointer is told when the pointer enters and leaves.
 class InputRouter {
  public:
   explicit InputRouter(float dragThresholdPixels = 8) : dragThreshold_(dragThresholdPixels) {}
@@ -30,6 +32,8 @@ class InputRouter {
   void PointerDown(engine::Vector2 screen, int pointerId = 0);
   void PointerMove(engine::Vector2 screen, int pointerId = 0);
   void PointerUp(engine::Vector2 screen, int pointerId = 0);
+  // The pointer left the screen (the window lost the mouse): nothing is hovered.
+  void PointerLeave();
   // `notches`: the wheel's turn (y positive away from the user).
   void Scroll(engine::Vector2 screen, engine::Vector2 notches);
   void TextInput(std::string_view text);
@@ -39,6 +43,11 @@ class InputRouter {
   InputField* focusedField() const;
   // Moves the focus (nullptr: nobody).
   void Focus(InputField* field);
+  // Focuses the next (or previous) editable field after the focused one; the first (or last)
+  // when none is focused.
+  void FocusNext(bool backwards = false);
+  // The handler the pointer is over, or nullptr.
+  engine::Component* hovered() const { return hover_.get(); }
 
   struct Hit {
     engine::GameObject* object = nullptr;
@@ -53,6 +62,8 @@ class InputRouter {
   static engine::Component* HandlerFor(engine::GameObject* object, Capability capability);
   static PointerHandler* AsHandler(const engine::Ref<engine::Component>& component);
   PointerEvent EventAt(engine::Vector2 screen, const Canvas* canvas) const;
+  void UpdateHover(engine::Vector2 screen);
+  std::vector<InputField*> EditableFields() const;
 
   std::vector<Canvas*> canvases_;
   float dragThreshold_;
@@ -66,6 +77,7 @@ class InputRouter {
   engine::Ref<engine::Component> press_;
   engine::Ref<engine::Component> drag_;
   engine::Ref<InputField> focused_;
+  engine::Ref<engine::Component> hover_;
 };
 
 }  // namespace ui

@@ -37,15 +37,31 @@ void Selectable::OnPointerUp(const PointerEvent&) {
   UpdateTint();
 }
 
+void Selectable::OnPointerEnter(const PointerEvent&) {
+  hovered_ = true;
+  UpdateTint();
+}
+
+void Selectable::OnPointerExit(const PointerEvent&) {
+  hovered_ = false;
+  UpdateTint();
+}
+
 void Selectable::OnDisable() {
   pressed_ = false;
+  hovered_ = false;
   UpdateTint();
 }
 
 void Selectable::UpdateTint() {
   Graphic* graphic = targetGraphic_.get();
   if (graphic == nullptr) return;
-  graphic->SetTint(!interactable_ ? colors_.disabled : pressed_ ? colors_.pressed : colors_.normal);
+  const engine::Color tint = !interactable_   ? colors_.disabled
+                             : pressed_         ? colors_.pressed
+                             : showsSelected() ? colors_.selected
+                             : hovered_         ? colors_.highlighted
+                                                : colors_.normal;
+  graphic->SetTint(tint);
 }
 
 }  // namespace ui

@@ -8,12 +8,15 @@
 namespace ui {
 
 // Base of the widgets a user operates (buttons, sliders, scrollbars, input fields): the
-// interactable flag and the tint of the target graphic that shows the normal, pressed and
-// disabled looks. A widget reacts to input only while it is interactable and active.
+// interactable flag and the tint of the target graphic that shows the normal, hovered,
+// selected (a focused field), pressed and disabled looks, in rising precedence. A widget
+// reacts to input only while it is interactable and active.
 class Selectable : public engine::Component, public PointerHandler {
  public:
   struct Colors {
     engine::Color normal = engine::Color::White();
+    engine::Color highlighted = engine::Color::White();
+    engine::Color selected = engine::Color::White();
     engine::Color pressed{0.78f, 0.78f, 0.78f, 1};
     engine::Color disabled{0.6f, 0.6f, 0.6f, 0.6f};
   };
@@ -29,20 +32,26 @@ class Selectable : public engine::Component, public PointerHandler {
   const Colors& colors() const { return colors_; }
   void SetColors(const Colors& colors);
   bool isPressed() const { return pressed_; }
+  bool isHovered() const { return hovered_; }
 
   bool acceptsPress() const override { return true; }
   void OnPointerDown(const PointerEvent& event) override;
   void OnPointerUp(const PointerEvent& event) override;
+  void OnPointerEnter(const PointerEvent& event) override;
+  void OnPointerExit(const PointerEvent& event) override;
 
  protected:
   void Awake() override;
   void OnEnable() override { UpdateTint(); }
   void OnDisable() override;
   void UpdateTint();
+  // Whether the widget shows its selected look (a focused input field).
+  virtual bool showsSelected() const { return false; }
 
  private:
   bool interactable_ = true;
   bool pressed_ = false;
+  bool hovered_ = false;
   engine::Ref<Graphic> targetGraphic_;
   Colors colors_;
 };

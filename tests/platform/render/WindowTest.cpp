@@ -16,6 +16,7 @@
 #include "ui/Canvas.h"
 #include "ui/Image.h"
 #include "ui/InputField.h"
+#include "ui/Text.h"
 
 namespace {
 
@@ -29,14 +30,19 @@ void PushMouse(Uint32 type, int x, int y) {
   SDL_PushEvent(&event);
 }
 
-TEST(WindowTest, SdlEventsReachTheWidgetsAndClosingQuits) {
+// A window on SDL's display-less driver, or null with the reason.
+std::shared_ptr<render::Window> OpenTestWindow(int width, int height, std::string& error) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
-  std::string error;
   render::WindowOptions options;
-  options.width = 400;
-  options.height = 200;
+  options.width = width;
+  options.height = height;
   options.software = true;
-  std::shared_ptr<render::Window> window = render::Window::Open(options, error);
+  return render::Window::Open(options, error);
+}
+
+TEST(WindowTest, SdlEventsReachTheWidgetsAndClosingQuits) {
+  std::string error;
+  std::shared_ptr<render::Window> window = OpenTestWindow(400, 200, error);
   if (!window) GTEST_SKIP() << error;
 
   engine::Runtime runtime;
@@ -75,11 +81,58 @@ TEST(WindowTest, SdlEventsReachTheWidgetsAndClosingQuits) {
   driver.Step();
   EXPECT_EQ(field.text(), "Сека");
 
+  // Tab gives the focus up to the next field (here the same one, the only field); Enter ends it.
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_RETURN;
+  SDL_PushEvent(&key);
+  driver.Step();
+  EXPECT_FALSE(field.isFocused());
+  key.key.keysym.sym = SDLK_TAB;
+  SDL_PushEvent(&key);
+  driver.Step();
+  EXPECT_TRUE(field.isFocused());
+
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
   driver.Step();
   EXPECT_TRUE(runtime.application().quitRequested());
+}
+
+TEST(WindowTest, AFrameIsDrawnOnlyWhenSomethingChanged) {
+  std::string error;
+  std::shared_ptr<render::Window> window = OpenTestWindow(320, 200, error);
+  if (!window) GTEST_SKIP() << error;
+
+  engine::Runtime runtime;
+  engine::ManualDriver driver(runtime);
+  auto& root = runtime.scenes().activeScene().CreateRoot("Canvas");
+  root.AddComponent<ui::Canvas>().SetReferenceResolution({320, 200});
+  auto& label = root.CreateChild("Label").AddComponent<ui::Text>();
+  label.SetText("Сека");
+  runtime.scenes().activeScene().CreateRoot("Window").AddComponent<render::WindowPresenter>(window);
+
+  driver.StepFrames(3);
+  EXPECT_EQ(window->presentedFrames(), 1);  // the first frame, then nothing new
+  label.SetText("Сека 36");
+  driver.Step();
+  EXPECT_EQ(window->presentedFrames(), 2);
+  label.SetColor({1, 0, 0, 1});
+  driver.Step();
+  label.transform().SetAnchoredPosition({4, 0});
+  driver.Step();
+  EXPECT_EQ(window->presentedFrames(), 4);
+  label.gameObject().SetActive(false);
+  driver.StepFrames(2);
+  EXPECT_EQ(window->presentedFrames(), 5);
+
+  SDL_Event exposed{};
+  exposed.type = SDL_WINDOWEVENT;
+  exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+  SDL_PushEvent(&exposed);
+  driver.Step();
+  EXPECT_EQ(window->presentedFrames(), 6);  // the desktop asked for it
 }
 
 }  // namespace

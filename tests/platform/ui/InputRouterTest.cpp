@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "UiTestSupport.h"
@@ -126,6 +127,71 @@ TEST_F(RouterFixture, ScrollbarAndScrollViewFollowEachOther) {
   scroll.SetVerticalNormalizedPosition(1);
   EXPECT_FLOAT_EQ(content.transform().anchoredPosition().y, 0);
   EXPECT_FLOAT_EQ(bar.size(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RouterFixture, HoverBrightensTheButtonUnderTheMovingPointerOnly) {
+  int clicks = 0;
+  ui::Button& button = MakeButton(root, {0, 0}, clicks);
+  ui::Selectable::Colors colors;
+  colors.normal = {0.8f, 0.8f, 0.8f, 1};
+  colors.highlighted = engine::Color::White();
+  button.SetColors(colors);
+  EXPECT_EQ(button.targetGraphic()->tint(), colors.normal);
+  router.PointerMove(CenterOf(button.gameObject()), -1);
+  EXPECT_TRUE(button.isHovered());
+  EXPECT_EQ(button.targetGraphic()->tint(), colors.highlighted);
+  router.PointerDown(CenterOf(button.gameObject()), -1);
+  EXPECT_EQ(button.targetGraphic()->tint(), colors.pressed);  // pressing wins over hovering
+  router.PointerUp(CenterOf(button.gameObject()), -1);
+  router.PointerMove({5, 5}, -1);
+  EXPECT_FALSE(button.isHovered());
+  EXPECT_EQ(button.targetGraphic()->tint(), colors.normal);
+  router.PointerMove(CenterOf(button.gameObject()), -1);
+  router.PointerLeave();  // the mouse left the window
+  EXPECT_FALSE(button.isHovered());
+  EXPECT_EQ(router.hovered(), nullptr);
+}
+
+TEST_F(RouterFixture, TabMovesTheFocusThroughEditableFieldsAndEnterSubmits) {
+  auto makeField = [&](const char* name, float y) -> ui::InputField& {
+    auto& object = Place(root, name, {0, y}, {200, 40});
+    object.AddComponent<ui::Image>();
+    return object.AddComponent<ui::InputField>();
+  };
+  ui::InputField& first = makeField("First", 100);
+  ui::InputField& readOnly = makeField("ReadOnly", 50);
+  readOnly.SetReadOnly(true);
+  ui::InputField& hidden = makeField("Hidden", 0);
+  hidden.gameObject().SetActive(false);
+  ui::InputField& second = makeField("Second", -50);
+  ui::Selectable::Colors colors;
+  colors.selected = {1, 0.8f, 0.3f, 1};
+  first.SetColors(colors);
+
+  router.Key(ui::EditKey::Next);  // nobody focused: the first editable field
+  EXPECT_TRUE(first.isFocused());
+  EXPECT_EQ(first.targetGraphic()->tint(), colors.selected);
+  router.Key(ui::EditKey::Next);  // read-only and inactive fields are skipped
+  EXPECT_TRUE(second.isFocused());
+  EXPECT_FALSE(first.isFocused());
+  EXPECT_EQ(first.targetGraphic()->tint(), colors.normal);
+  router.Key(ui::EditKey::Next);  // wraps around
+  EXPECT_EQ(router.focusedField(), &first);
+  router.Key(ui::EditKey::Previous);
+  EXPECT_EQ(router.focusedField(), &second);
+
+  std::vector<std::string> submitted;
+  second.onSubmit.Add([&](const std::string& text) { submitted.push_back(text); });
+  router.TextInput("ok");
+  router.Key(ui::EditKey::Submit);
+  EXPECT_EQ(submitted, std::vector<std::string>{"ok"});
+  EXPECT_EQ(router.focusedField(), nullptr);
+  router.Key(ui::EditKey::Submit);  // nothing focused: nothing submitted
+  EXPECT_EQ(submitted.size(), 1u);
 }
 
 }  // namespace
