@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "ClientScenes.h"
+#include "Client/DisconnectReasonPopup.h"
 #include "ConnectionTestSupport.h"
 #include "Networking/ClientSceneLoader.h"
 #include "Networking/NetworkMessages.h"
@@ -66,6 +67,17 @@ class ClientConnectionTest : public ConnectionTest {
   bool RunUntilOffline() {
     return RunUntil([this] { return Scene(ClientScenes::kNetworkScene) == nullptr && Scene(ClientScenes::kOfflineScene) != nullptr; });
   }
+  // The offline scene's disconnect popup shows the reason's text (Silent: it shows nothing).
+  void ExpectPopupShows(DisconnectReason reason) {
+    auto* popup = Scene(ClientScenes::kOfflineScene)->FindComponent<DisconnectReasonPopup>();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->modalWindow->isOn(), reason != DisconnectReason::Silent);
+    EXPECT_EQ(StaticLinkingFields::disconnectReasonIsOnScreen, reason != DisconnectReason::Silent);
+    if (reason != DisconnectReason::Silent) {
+      EXPECT_EQ(popup->reasonText->text(), popup->MessageFor(reason));
+    }
+    EXPECT_EQ(StaticLinkingFields::disconnectReason, DisconnectReason::Silent);  // shown once
+  }
   ClientSceneLoader& Loader() { return *Scene(ClientScenes::kNetworkScene)->FindComponent<ClientSceneLoader>(); }
 
   static constexpr const char* kEmail = "zoriana@example.test";
@@ -101,7 +113,7 @@ TEST_F(ClientConnectionTest, ASuccessfulHandshakeLoadsTheTableSceneThenReadiesAn
 
   server->SendToAll(DisconnectMessage{DisconnectReason::Inactivity});
   ASSERT_TRUE(RunUntilOffline());
-  EXPECT_EQ(StaticLinkingFields::disconnectReason, DisconnectReason::Inactivity);
+  ExpectPopupShows(DisconnectReason::Inactivity);
   EXPECT_EQ(Scene(ClientScenes::kTableScene), nullptr);
   EXPECT_EQ(net::NetworkClient::Active(), nullptr);
 }
@@ -126,7 +138,8 @@ TEST_F(ClientConnectionTest, EachRefusingAnswerStoresItsReasonRejectsAndEndsOffl
     Answer(c.response);
     Join();
     ASSERT_TRUE(RunUntilOffline());
-    EXPECT_EQ(StaticLinkingFields::disconnectReason, c.stored);
+    ExpectPopupShows(c.stored);
+    StaticLinkingFields::disconnectReasonIsOnScreen = false;
     if (c.errorLine != nullptr) {
       EXPECT_TRUE(log.Contains(c.errorLine, LogLevel::Error));
     }
