@@ -82,10 +82,12 @@ Result<void> AccessRules::CheckWrite(const Identity& caller, const WriteOperatio
   for (const auto& [field, value] : write.fields) {
     if (field == "nickname") {
       if (value.type() != Value::Type::String) return Denied("nickname must be a text");
-      if (ValueCodec::CodePointCount(value.asString()) > kMaxNicknameLength) return Denied("nickname is longer than 32 characters");
+      if (ValueCodec::CodePointCount(value.asString()) > kMaxNicknameLength) {
+        return Denied("nickname is longer than " + std::to_string(kMaxNicknameLength) + " characters");
+      }
     } else if (field == "avatar") {
-      if (value.type() != Value::Type::Integer || value.asInteger() < INT32_MIN || value.asInteger() > INT32_MAX) {
-        return Denied("avatar must be a 32-bit integer");
+      if (value.type() != Value::Type::Integer || value.asInteger() < 0 || value.asInteger() >= kAvatarCount) {
+        return Denied("avatar must be an integer from 0 to " + std::to_string(kAvatarCount - 1));
       }
     } else {
       return Denied("the field " + field + " may not be written by this user");

@@ -13,10 +13,14 @@ namespace backend {
 // every document of `tables`, `servers` and `global`, any user's `users/{id}/states/editable`,
 // his own `users/{id}/states/readonly`, and the `matches` that list him in `players`; he may
 // only update his own `states/editable`, and only its `nickname` (a text of at most
-// kMaxNicknameLength characters) and `avatar` (a 32-bit integer). Nobody else may do anything.
+// kMaxNicknameLength characters, the profile input's limit) and `avatar` (an integer that
+// numbers one of the kAvatarCount avatars), since other players' screens show both. Nobody else
+// may do anything.
 class AccessRules {
  public:
-  static constexpr std::size_t kMaxNicknameLength = 32;
+  static constexpr std::size_t kMaxNicknameLength = 20;
+  // The number of avatars the client offers (app/content paints as many).
+  static constexpr int kAvatarCount = 10;
 
   // `document` is the stored document, when there is one (the match rule reads it).
   static Result<void> CheckRead(const Identity& caller, const ResourcePath& path, const Map* document);

@@ -3,6 +3,17 @@
 #include "FirebaseClient/FirebaseIntegration.h"
 #include "engine/Log.h"
 
+namespace {
+
+// Read from the accounts service itself: a listener that failed because the user just signed
+// out completes before the connection's copy of the user has caught up.
+bool SignedIn() {
+  const backend::Accounts* auth = FirebaseIntegration::Auth();
+  return auth != nullptr && auth->currentUser() != nullptr;
+}
+
+}  // namespace
+
 void FirebaseListenerBase::Awake() {
   initializedToken_ = FirebaseIntegration::AddOnInitialized([self = engine::Ref<FirebaseListenerBase>(this)](bool success) {
     if (self) self->OnFirebaseInitialized(success);
@@ -11,7 +22,7 @@ void FirebaseListenerBase::Awake() {
 
 void FirebaseListenerBase::OnFirebaseInitialized(bool success) {
   initializedToken_ = 0;
-  if (!success || FirebaseIntegration::User() == nullptr) {
+  if (!success || !SignedIn()) {
     FirebaseIntegration::LoadAuthScene();
     return;
   }
@@ -27,7 +38,7 @@ void FirebaseListenerBase::OnFirebaseInitialized(bool success) {
 
 void FirebaseListenerBase::OnAuthStatusChange() {
   FirebaseIntegration::RunOnMainThread([self = engine::Ref<FirebaseListenerBase>(this)] {
-    if (!self || FirebaseIntegration::User() != nullptr) return;
+    if (!self || SignedIn()) return;
     self->DetachListeners();
     FirebaseIntegration::LoadAuthScene();
   });
@@ -40,7 +51,7 @@ void FirebaseListenerBase::WatchListener(const backend::Subscription& listener) 
 }
 
 void FirebaseListenerBase::CheckListener(const tasks::Task<void>& listenerTask) {
-  if (!listenerTask.IsFaulted() || FirebaseIntegration::User() == nullptr) return;
+  if (!listenerTask.IsFaulted() || !SignedIn()) return;
   engine::Log::Error("Listen failed: " + listenerTask.Error());
   const int attempt = dbReconnectAttempts_++;
   if (attempt <= MaxDbReconnectAttempts) {

@@ -11,9 +11,12 @@
 #include "../../platform/backend/BackendTestSupport.h"
 #include "ClientGames.h"
 #include "ClientScenes.h"
+#include "MainScene.h"
+#include "SignInScene.h"
 #include "Core/StaticLinkingFields.h"
 #include "FirebaseClient/FirebaseIntegration.h"
 #include "content/GameContent.h"
+#include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "engine/Scene.h"
 #include "render/SurfaceRenderer.h"
@@ -48,16 +51,26 @@ class ScreensTest : public backendtest::BackendTest {
   }
 
   // Starts the client as the executable does: start-up scene, backend connection, sign-in scene.
-  void StartClient(const std::string& profile = "profile") {
-    client = std::make_shared<backend::Backend>(Options(backend::BackendOptions::Mode::Client, profile));
+  void StartClient(const std::string& profile = "profile") { StartClient(Options(backend::BackendOptions::Mode::Client, profile)); }
+  void StartClient(backend::BackendOptions options) {
+    client = std::make_shared<backend::Backend>(std::move(options));
     FirebaseIntegration::UseBackend(client);
     ClientScenes::Register(runtime.scenes(), ClientScenes::Settings{ClientGames{}});
+    // The same scenes, counted.
+    runtime.scenes().Register(ClientScenes::kSignInScene, [this](engine::Scene& scene) {
+      ++signInBuilds;
+      SignInScene::Build(scene);
+    });
+    runtime.scenes().Register(ClientScenes::kOfflineScene, [this](engine::Scene& scene) {
+      ++mainSceneBuilds;
+      MainScene::Build(scene);
+    });
     runtime.scenes().LoadScene(ClientScenes::kStartupScene);
   }
 
   // An account made beside the client (as another machine would), not signed in here.
-  std::string MakeAccount(const std::string& email, const std::string& password) {
-    std::unique_ptr<backend::Backend> other = OpenClient("elsewhere-" + email);
+  std::string MakeAccount(const std::string& email, const std::string& password, const std::string& profile = "") {
+    std::unique_ptr<backend::Backend> other = OpenClient(profile.empty() ? "elsewhere-" + email : profile);
     auto created = Await(other->accounts().CreateAccount(email, password));
     EXPECT_TRUE(created.IsCompletedSuccessfully()) << created.Error();
     return created.IsCompletedSuccessfully() ? created.Result()->userId() : std::string();
@@ -190,8 +203,11 @@ class ScreensTest : public backendtest::BackendTest {
     return problems;
   }
 
+  engine::LogCapture log;
   std::shared_ptr<backend::Backend> client;
   std::unique_ptr<backend::Backend> service_;
+  int signInBuilds = 0;
+  int mainSceneBuilds = 0;
   std::unique_ptr<render::SurfaceRenderer> renderer;
   std::vector<ui::Canvas*> canvases;
   ui::InputRouter router;

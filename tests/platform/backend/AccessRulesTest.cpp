@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "BackendTestSupport.h"
+#include "backend/AccessRules.h"
+#include "backend/ValueCodec.h"
 
 namespace {
 
@@ -74,7 +76,8 @@ TEST_F(AccessRulesTest, ReadsOfPublicDocumentsEditableStatesOwnReadonlyAndOwnMat
 TEST_F(AccessRulesTest, AUserWritesOnlyNicknameAndAvatarOfHisOwnEditableDocument) {
   auto& db = client->documents();
   const std::string editable = "users/" + me + "/states/editable";
-  const std::string thirtyTwo = "абвгдеєжзиіїйклмнопрстуфхцчшщьюя";
+  const std::string twenty = "абвгдеєжзиіїйклмнопр";
+  ASSERT_EQ(ValueCodec::CodePointCount(twenty), AccessRules::kMaxNicknameLength);
   struct Case {
     std::string what;
     tasks::Task<void> task;
@@ -83,11 +86,16 @@ TEST_F(AccessRulesTest, AUserWritesOnlyNicknameAndAvatarOfHisOwnEditableDocument
   std::vector<Case> cases;
   cases.push_back({"nickname and avatar", db.DocAt(editable).Update({{"nickname", "Нік"}, {"avatar", 3}}), true});
   cases.push_back({"empty nickname", db.DocAt(editable).Update({{"nickname", ""}}), true});
-  cases.push_back({"32 characters", db.DocAt(editable).Update({{"nickname", thirtyTwo}}), true});
-  cases.push_back({"33 characters", db.DocAt(editable).Update({{"nickname", thirtyTwo + "a"}}), false});
+  cases.push_back({"20 characters", db.DocAt(editable).Update({{"nickname", twenty}}), true});
+  cases.push_back({"21 characters", db.DocAt(editable).Update({{"nickname", twenty + "a"}}), false});
   cases.push_back({"numeric nickname", db.DocAt(editable).Update({{"nickname", 5}}), false});
   cases.push_back({"text avatar", db.DocAt(editable).Update({{"avatar", "3"}}), false});
   cases.push_back({"huge avatar", db.DocAt(editable).Update({{"avatar", Value(1LL << 40)}}), false});
+  cases.push_back({"negative avatar", db.DocAt(editable).Update({{"avatar", -1}}), false});
+  cases.push_back({"avatar past the list", db.DocAt(editable).Update({{"avatar", AccessRules::kAvatarCount}}), false});
+  cases.push_back({"fractional avatar", db.DocAt(editable).Update({{"avatar", 1.5}}), false});
+  cases.push_back({"last avatar", db.DocAt(editable).Update({{"avatar", AccessRules::kAvatarCount - 1}}), true});
+  cases.push_back({"avatar 3 again", db.DocAt(editable).Update({{"avatar", 3}}), true});
   cases.push_back({"other field", db.DocAt(editable).Update({{"type", "x"}}), false});
   cases.push_back({"set own editable", db.DocAt(editable).Set({{"nickname", "x"}}), false});
   cases.push_back({"delete own editable", db.DocAt(editable).Delete(), false});
@@ -99,7 +107,7 @@ TEST_F(AccessRulesTest, AUserWritesOnlyNicknameAndAvatarOfHisOwnEditableDocument
   for (const Case& c : cases) ExpectAllowed(c.task, c.allowed, c.what);
 
   const Document stored = Await(service->documents().DocAt(editable).Get()).Result();
-  EXPECT_EQ(stored.FieldAs<std::string>("nickname"), thirtyTwo);
+  EXPECT_EQ(stored.FieldAs<std::string>("nickname"), twenty);
   EXPECT_EQ(stored.FieldAs<int>("avatar"), 3);
   EXPECT_EQ(Await(service->documents().DocAt("users/" + me + "/states/readonly").Get()).Result().FieldAs<int>("balance"), 1000);
 }
