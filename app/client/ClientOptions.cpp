@@ -31,6 +31,8 @@ std::string ClientOptions::HelpText(const std::string& gameCommands) {
          "                      wait S      wait S seconds\n"
          "                      pause       wait for a line on standard input\n"
          "                      account     read the signed-in user's stored balance and active game\n"
+         "                      say TEXT    say TEXT in the table chat\n"
+         "                      emoji N     send emoji N to the table chat\n"
          "                      leave       leave the table (the leave button) and wait until offline\n"
          "                      quit        stop at once\n"
          "                    and the game's commands:\n") +
@@ -40,7 +42,7 @@ std::string ClientOptions::HelpText(const std::string& gameCommands) {
          "  The scripted client prints one line per event on standard output:\n"
          "    signed-in UID | server IP PORT | connecting TABLE | table-scene NAME | admitted |\n"
          "    seated N | approved BALANCE | unseated | account BALANCE ACTIVEGAME|none |\n"
-         "    offline REASON | done | error TEXT\n"
+         "    chat NICKNAME: TEXT | chat-emoji NICKNAME N | offline REASON | done | error TEXT\n"
          "  and exits with 0 when the script ran to its end, 1 when a step failed.\n";
 }
 

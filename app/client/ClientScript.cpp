@@ -9,13 +9,13 @@
 
 namespace {
 
-enum class Argument { None, Int, Seconds, AwaitTarget };
+enum class Argument { None, Int, Seconds, AwaitTarget, Text };
 
 const std::map<std::string, Argument>& BuiltIns() {
   static const std::map<std::string, Argument> commands{
       {"sit", Argument::Int},     {"standup", Argument::None}, {"return", Argument::None}, {"await", Argument::AwaitTarget},
       {"wait", Argument::Seconds}, {"pause", Argument::None},  {"account", Argument::None}, {"leave", Argument::None},
-      {"quit", Argument::None},
+      {"quit", Argument::None},   {"say", Argument::Text},     {"emoji", Argument::Int},
   };
   return commands;
 }
@@ -69,6 +69,9 @@ std::optional<std::vector<ScriptStep>> ClientScript::Parse(const std::string& te
           break;
         case Argument::Seconds:
           valid = step.arguments.size() == 1 && SecondsArgument(step.arguments[0]).has_value();
+          break;
+        case Argument::Text:
+          valid = !step.arguments.empty();
           break;
         case Argument::AwaitTarget:
           valid = step.arguments.size() == 1 &&

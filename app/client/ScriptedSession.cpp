@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "ClientScenes.h"
+#include "Chat/ChatManager.h"
 #include "Core/ClientConnectionArgs.h"
 #include "Core/StaticLinkingFields.h"
 #include "FirebaseClient/FirebaseIntegration.h"
@@ -53,6 +54,7 @@ void ScriptedSession::LateUpdate() {
     Print("offline " + ToString(StaticLinkingFields::disconnectReason));
   }
   clientWasActive_ = clientActive;
+  chatLog_.Follow();
   const bool admitted = TablePlayer::LocalPlayer() != nullptr;
   if (admitted && !admitted_) Print("admitted");
   admitted_ = admitted;
@@ -212,6 +214,20 @@ ScriptedSession::StepWait ScriptedSession::Begin(const ScriptStep& step) {
   if (step.command == "standup") {
     player->LeaveTableCmd();
     return {{}, [local] { return local() != nullptr && !local()->isInTable; }, [] { return std::string("unseated"); }};
+  }
+  if (step.command == "say" || step.command == "emoji") {
+    ChatManager* chat = ChatManager::instance();
+    if (chat == nullptr) return {step.command + " before the table's chat is there", nullptr, nullptr};
+    bool sent = false;
+    if (step.command == "emoji") {
+      sent = chat->SendEmojiCmd(*ClientScript::IntArgument(step.arguments[0]));
+    } else {
+      std::string text = step.arguments[0];
+      for (std::size_t i = 1; i < step.arguments.size(); ++i) text += " " + step.arguments[i];
+      sent = chat->SendChatMessageCmd(text);
+    }
+    if (!sent) return {"could not send " + step.Text(), nullptr, nullptr};
+    return {{}, [] { return true; }, nullptr};
   }
   if (step.command == "return") {
     player->ReturnToGameCmd();

@@ -8,6 +8,7 @@
 #include "ClientGames.h"
 #include "ClientScript.h"
 #include "ScriptActivity.h"
+#include "ScriptedChatLog.h"
 #include "engine/Component.h"
 #include "engine/Event.h"
 #include "engine/Routine.h"
@@ -95,4 +96,5 @@ class ScriptedSession : public engine::Component {
   bool clientWasActive_ = false;
   bool admitted_ = false;
   bool offline_ = false;
+  ScriptedChatLog chatLog_{&ScriptedSession::Print};
 };

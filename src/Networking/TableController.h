@@ -227,6 +227,8 @@ class TableController : public net::NetworkedComponent {
 
  private:
   friend class TablesManager;
+  // The chat hands itself to the table beside it when it is made.
+  friend class ::ChatManager;
 
   // Set-up by TablesManager::CreateTable; an error text when the settings are refused.
   std::optional<std::string> ConfigureServer(const TableSettings& settings, TablesManager& manager);

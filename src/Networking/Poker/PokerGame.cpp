@@ -1,5 +1,6 @@
 #include "Networking/Poker/PokerGame.h"
 
+#include "Chat/ChatManager.h"
 #include "FirebaseClient/FirebaseObjects.h"
 #include "Networking/Poker/PokerTableController.h"
 #include "Networking/Poker/PokerTablePlayer.h"
@@ -22,6 +23,8 @@ void BuildTable(engine::GameObject& root, const char* name, net::AssetId assetId
   auto& table = root.AddComponent<PokerTableController>();
   table.syncInterval = kSendInterval;
   table.ApplyTemplate(settings);
+  // Class object 1: the table's chat.
+  root.AddComponent<ChatManager>().syncInterval = kSendInterval;
 }
 
 }  // namespace

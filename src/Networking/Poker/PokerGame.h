@@ -31,7 +31,7 @@ class PokerGame {
   static constexpr net::AssetId kPlayerAsset = 303;
 
   // The table objects of the two modes (identity, match interest, the table with its template
-  // settings) and the player object (identity, match interest, the player and his hand data,
+  // settings, the chat) and the player object (identity, match interest, the player and his hand data,
   // the latter synchronized to the owner only).
   static void BuildPoker36Table(engine::GameObject& root);
   static void BuildPoker21Table(engine::GameObject& root);

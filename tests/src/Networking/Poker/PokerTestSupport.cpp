@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "NetTestSupport.h"
+#include "Chat/ChatManager.h"
 #include "Networking/NetworkMessages.h"
 #include "Networking/Poker/PokerGame.h"
 #include "Core/CardsDeck.h"
@@ -90,6 +91,7 @@ PokerFixture::PokerFixture(const PokerTableOptions& options) {
     root.AddComponent<net::NetworkObject>(PokerGame::kPoker36TableAsset);
     root.AddComponent<net::MatchInterest>();
     root.AddComponent<TestPokerTable>().ApplyTemplate(templateSettings);
+    root.AddComponent<ChatManager>();
   });
   const TablesManager::TableCreation created = harness.tables->CreateTable(Settings(options));
   table = dynamic_cast<TestPokerTable*>(created.table.get());
@@ -97,6 +99,10 @@ PokerFixture::PokerFixture(const PokerTableOptions& options) {
 }
 
 PokerClient& PokerFixture::Connect(const std::string& userId, int account, bool ready, bool recordBytes) {
+  return ConnectTo(*table, userId, account, ready, recordBytes);
+}
+
+PokerClient& PokerFixture::ConnectTo(const TableController& at, const std::string& userId, int account, bool ready, bool recordBytes) {
   auto entry = std::make_unique<PokerClient>();
   PokerClient& poker = *entry;
   poker.userId = userId;
@@ -125,7 +131,7 @@ PokerClient& PokerFixture::Connect(const std::string& userId, int account, bool 
     const std::shared_ptr<net::ClientConnection> conn = harness.server().connections().rbegin()->second;
     raw->serverSide = conn;
     conn->SetAuthenticationData(tabletest::TableTestHarness::User(userId, account));
-    harness.tables->AddPendingPlayerConnection(*conn, table->TableID());
+    harness.tables->AddPendingPlayerConnection(*conn, at.TableID());
   }
   backend->accounts.try_emplace(userId, account);
   if (ready) {

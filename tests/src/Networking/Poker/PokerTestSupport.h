@@ -118,6 +118,9 @@ class PokerFixture {
   // Connects a user (account `account`), enters him for the table and, unless told otherwise,
   // declares his client ready, which admits him.
   PokerClient& Connect(const std::string& userId, int account = 10000, bool ready = true, bool recordBytes = false);
+  // The same for another table of this server (one the test opened through the harness).
+  PokerClient& ConnectTo(const TableController& table, const std::string& userId, int account = 10000, bool ready = true,
+                         bool recordBytes = false);
   // Connects, seats at `seat` and buys in `buyIn` through the client's commands (answered).
   PokerClient& Seat(const std::string& userId, std::int16_t seat, int buyIn = 100, int account = 10000, bool recordBytes = false);
   // The server's player object of a user at the table.
