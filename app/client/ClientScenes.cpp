@@ -3,6 +3,8 @@
 #include "MainScene.h"
 #include "SignInScene.h"
 
+#include "Chat/ChatWindowBuilder.h"
+#include "Client/UiFactory.h"
 #include "Core/ClientConnectionArgs.h"
 #include "GameStartup/GameStartup.h"
 #include "Networking/ClientNetworkReferencer.h"
@@ -51,9 +53,10 @@ void ClientScenes::Register(engine::SceneManager& scenes, Settings settings) {
   scenes.Register(kSignInScene, &SignInScene::Build);
   scenes.Register(kNetworkScene, [shared](engine::Scene& scene) { BuildNetworkScene(scene, *shared); });
   scenes.Register(kOfflineScene, &MainScene::Build);
-  // The table view comes with its screens; the table scene already carries the leave path.
+  // The table view comes with its screens; the table scene already carries the chat and the
+  // leave path.
   scenes.Register(kTableScene, [](engine::Scene& scene) {
-    scene.CreateRoot("Canvas").AddComponent<ui::Canvas>();
+    ChatWindowBuilder::Build(UiFactory().Canvas(scene, "Canvas"));
     scene.CreateRoot("ClientNetworkReferencer").AddComponent<ClientNetworkReferencer>();
   });
 }

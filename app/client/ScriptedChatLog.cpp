@@ -1,23 +1,8 @@
 #include "ScriptedChatLog.h"
 
-#include "Chat/ChatManager.h"
-
-ScriptedChatLog::~ScriptedChatLog() {
-  if (ChatManager* chat = followed_.get()) {
-    chat->OnMessageReceivedClient.Remove(messageToken_);
-    chat->OnEmojiReceivedClient.Remove(emojiToken_);
-  }
-}
-
 void ScriptedChatLog::Follow() {
   ChatManager* current = ChatManager::instance();
-  if (current == nullptr || followed_.get() == current) return;
-  followed_ = current;
-  messageToken_ = current->OnMessageReceivedClient.Add([this](const ChatPlayerData& sender, const std::string& text, auto) {
-    print_("chat " + OneLine(sender.nickname) + ": " + OneLine(text));
-  });
-  emojiToken_ = current->OnEmojiReceivedClient.Add(
-      [this](const ChatPlayerData& sender, int emoji, auto) { print_("chat-emoji " + OneLine(sender.nickname) + " " + std::to_string(emoji)); });
+  if (current != nullptr && subscription_.chat() != current) subscription_.Attach(*current);
 }
 
 std::string ScriptedChatLog::OneLine(const std::string& text) {

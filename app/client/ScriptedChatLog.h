@@ -3,10 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/Event.h"
-#include "engine/Ref.h"
-
-class ChatManager;
+#include "Chat/ChatSubscription.h"
 
 // The scripted client's view of the table chat: one line per item that reaches this client,
 // "chat NICKNAME: TEXT" or "chat-emoji NICKNAME N". Texts come from other users, so control
@@ -14,7 +11,6 @@ class ChatManager;
 class ScriptedChatLog {
  public:
   explicit ScriptedChatLog(std::function<void(const std::string&)> print) : print_(std::move(print)) {}
-  ~ScriptedChatLog();
   ScriptedChatLog(const ScriptedChatLog&) = delete;
   ScriptedChatLog& operator=(const ScriptedChatLog&) = delete;
 
@@ -25,7 +21,7 @@ class ScriptedChatLog {
 
  private:
   std::function<void(const std::string&)> print_;
-  engine::Ref<ChatManager> followed_;
-  engine::EventToken messageToken_ = 0;
-  engine::EventToken emojiToken_ = 0;
+  ChatSubscription subscription_{
+      [this](const ChatPlayerData& sender, const std::string& text, auto) { print_("chat " + OneLine(sender.nickname) + ": " + OneLine(text)); },
+      [this](const ChatPlayerData& sender, int emoji, auto) { print_("chat-emoji " + OneLine(sender.nickname) + " " + std::to_string(emoji)); }};
 };
