@@ -107,6 +107,23 @@ std::string_view Utf8::Prefix(std::string_view text, std::size_t maxCharacters) 
   return text.substr(0, offset);
 }
 
+bool Utf8::IsWhiteSpace(char32_t c) {
+  return c == U' ' || (c >= U'\t' && c <= U'\r') || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+         c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+std::string_view Utf8::Trim(std::string_view text) {
+  std::size_t begin = text.size();
+  std::size_t end = 0;
+  for (std::size_t offset = 0; offset < text.size();) {
+    const std::size_t start = offset;
+    if (IsWhiteSpace(Next(text, offset))) continue;
+    if (begin == text.size()) begin = start;
+    end = offset;
+  }
+  return begin < end ? text.substr(begin, end - begin) : std::string_view();
+}
+
 bool Utf8::PopBack(std::string& text) {
   if (text.empty()) return false;
   // Walk back over continuation bytes to the lead byte, then check the sequence is whole.

@@ -23,6 +23,11 @@ class Utf8 {
   // Decodes the code point at `offset` and advances it; invalid bytes give U+FFFD.
   static char32_t Next(std::string_view text, std::size_t& offset);
   static void Append(std::string& text, char32_t codePoint);
+  // White space as the platform's string tests know it: ASCII \t-\r and space, U+0085, U+00A0
+  // and the Unicode space and line/paragraph separators.
+  static bool IsWhiteSpace(char32_t codePoint);
+  // The text without white space at either end.
+  static std::string_view Trim(std::string_view text);
 };
 
 }  // namespace ui

@@ -2,19 +2,27 @@
 
 #include <limits>
 
+#include "ui/Utf8.h"
+
 namespace {
 
 constexpr bool IsAsciiWhiteSpace(char c) noexcept {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-std::string_view Trim(std::string_view text) noexcept {
+std::string_view TrimAscii(std::string_view text) noexcept {
   while (!text.empty() && IsAsciiWhiteSpace(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsAsciiWhiteSpace(text.back())) text.remove_suffix(1);
   return text;
 }
 
 bool TryParsePart(std::string_view text, std::uint32_t& value) noexcept {
+  text = TrimAscii(text);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
   if (text.empty()) return false;
   std::uint64_t result = 0;
   for (const char c : text) {
@@ -22,6 +30,7 @@ bool TryParsePart(std::string_view text, std::uint32_t& value) noexcept {
     result = result * 10 + static_cast<std::uint64_t>(c - '0');
     if (result > std::numeric_limits<std::uint32_t>::max()) return false;
   }
+  if (negative && result != 0) return false;
   value = static_cast<std::uint32_t>(result);
   return true;
 }
@@ -30,7 +39,7 @@ bool TryParsePart(std::string_view text, std::uint32_t& value) noexcept {
 
 bool GameVersion::TryParseGameVersion(std::string_view versionStr, GameVersion& version) {
   version = Undefined;
-  const std::string_view text = Trim(versionStr);
+  const std::string_view text = ui::Utf8::Trim(versionStr);
   const std::size_t dot = text.find('.');
   if (dot == std::string_view::npos) return false;
   const std::string_view first = text.substr(0, dot);

@@ -15,11 +15,13 @@ class GameVersion {
 
   // Parses `versionStr` into `version` and answers true; on failure `version` receives Undefined
   // and the answer is false. The rules, in order:
-  // 1. White space is removed from both ends: ASCII white space only (space, \t, \n, \v, \f, \r).
+  // 1. White space is removed from both ends: ASCII and Unicode white space alike.
   // 2. The text is split at every '.'; empty parts count as parts.
-  // 3. There must be exactly two parts, and each must be an unsigned 32-bit decimal number:
-  //    digits '0'-'9' only (no sign: neither '+' nor '-'; no inner white space), at least one
-  //    digit, leading zeros allowed ("01.002" is 1.2), value at most 4294967295.
+  // 3. There must be exactly two parts, and each must read as an unsigned 32-bit number the way
+  //    the default integer parse reads one: optional ASCII white space (space, \t-\r), an optional
+  //    sign, decimal digits (at least one, leading zeros allowed: "01.002" is 1.2), optional ASCII
+  //    white space. "+1" and " 2 " are 1 and 2; a '-' is allowed only before a zero ("-0" is 0);
+  //    the value is at most 4294967295.
   static bool TryParseGameVersion(std::string_view versionStr, GameVersion& version);
 
   std::uint32_t ServerVersion() const noexcept { return serverVersion; }

@@ -71,4 +71,21 @@ TEST(Utf8Test, CountsAndCutsWholeCharacters) {
   EXPECT_EQ(ui::Utf8::Sanitize("\xC0\xAF"), "\uFFFD\uFFFD");
 }
 
+TEST(Utf8Test, TrimsUnicodeWhiteSpaceAtBothEndsOnly) {
+  struct Case {
+    std::string text;
+    std::string trimmed;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {" \t\r\n\v\f", ""},
+      {"\u00A0\u2028 a b\u3000\u0085", "a b"},
+      {"\u1680\u2000\u200A\u2029\u202F\u205Fx", "x"},
+      {"\u200Bx\u200B", "\u200Bx\u200B"},  // a zero-width space is not white space
+      {" \xC2 ", "\xC2"},                   // a broken sequence is kept as it is
+      {"Ґ \u00A0ґ", "Ґ \u00A0ґ"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ui::Utf8::Trim(c.text), c.trimmed) << c.text;
+}
+
 }  // namespace

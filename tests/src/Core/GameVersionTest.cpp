@@ -46,11 +46,29 @@ const ParseCase ParseCases[] = {
     {"00000000004294967295.1", true, 4294967295u, 1},  // leading zeros do not count toward the limit
     {"99999999999999999999.1", false, 0, 0},
     {"0.0", true, 0, 0},
-    {"+2.7", false, 0, 0},  // no sign
-    {"2.+7", false, 0, 0},
-    {"-0.1", false, 0, 0},
-    {"2 .7", false, 0, 0},  // no white space inside
-    {"2. 7", false, 0, 0},
+    {"+2.7", true, 2, 7},  // each part reads as the default integer parse reads it
+    {"2.+7", true, 2, 7},
+    {"+2.+7", true, 2, 7},
+    {"1 . 2", true, 1, 2},
+    {"1\t.\n2", true, 1, 2},
+    {"-0.1", true, 0, 1},  // a minus sign is allowed before a zero only
+    {"1.-00", true, 1, 0},
+    {"-1.2", false, 0, 0},
+    {"1.-2", false, 0, 0},
+    {"+.1", false, 0, 0},
+    {"1.+", false, 0, 0},
+    {"++1.2", false, 0, 0},
+    {"+-1.2", false, 0, 0},
+    {"+ 1.2", false, 0, 0},  // no white space between the sign and the digits
+    {"1 2.3", false, 0, 0},  // nor among the digits
+    {"1.+4294967295", true, 1, 4294967295u},
+    {"1.+4294967296", false, 0, 0},
+    {"\xC2\xA0" "1.2\xE3\x80\x80", true, 1, 2},  // Unicode white space trims at both ends
+    {"\xE2\x80\xA8 2.7 \xC2\x85", true, 2, 7},
+    {"1\xC2\xA0.2", false, 0, 0},  // but inside a part only ASCII white space is allowed
+    {"1.\xE2\x80\x83" "2", false, 0, 0},
+    {"\xE2\x80\x8B" "1.2", false, 0, 0},  // a zero-width space is not white space
+    {"\xEF\xBC\x91.2", false, 0, 0},  // nor is a full-width digit a digit
     {"", false, 0, 0},
     {"   ", false, 0, 0},
     {".", false, 0, 0},
@@ -60,7 +78,6 @@ const ParseCase ParseCases[] = {
     {"1.2a", false, 0, 0},
     {"a1.2", false, 0, 0},
     {"0x1.2", false, 0, 0},
-    {"\xC2\xA0" "1.2", false, 0, 0},  // a no-break space is not ASCII white space
 };
 
 }  // namespace
