@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/Component.h"
 #include "engine/Ref.h"
 #include "net/Guid.h"
 #include "net/ObjectResolver.h"
+#include "net/ObjectStateCodec.h"
 #include "net/Serializer.h"
 
 namespace net {
@@ -100,6 +102,8 @@ class NetworkObject final : public engine::Component {
   ClientConnection* owner_ = nullptr;
   std::vector<ClientConnection*> observers_;
   bool queuedDirty_ = false;
+  // The field that kept the last spawn from being written: logged once, not for every connection.
+  std::optional<ObjectStateCodec::UnwritableField> unwritableSpawn_;
 
   // Client side.
   NetworkClient* client_ = nullptr;

@@ -18,6 +18,13 @@ namespace {
 
 std::string Describe(const ClientConnection& connection) { return "Connection " + std::to_string(connection.connectionId()); }
 
+void LogUnwritableField(const NetworkObject& identity, const ObjectStateCodec::UnwritableField& field, WriteError error,
+                        const std::string& consequence) {
+  engine::Log::Error("Object " + std::to_string(identity.netId()) + " ('" + identity.name() + "'): field " + std::to_string(field.bit) +
+                     " of class object " + std::to_string(field.classObject) + " cannot be written (" + WriteErrorName(error) +
+                     "); " + consequence);
+}
+
 template <class T>
 void EraseValue(std::vector<T*>& values, const T* value) {
   const auto it = std::find(values.begin(), values.end(), value);
@@ -524,10 +531,10 @@ void NetworkServer::OnMatchIdChanged(NetworkObject& identity, const Guid& previo
 }
 
 void NetworkServer::Show(NetworkObject& identity, ClientConnection& connection) {
+  NetworkWriter message;
+  if (!PackSpawn(identity, connection, message)) return;
   identity.observers_.push_back(&connection);
   connection.observing_.insert(&identity);
-  NetworkWriter message;
-  PackSpawn(identity, identity.owner_ == &connection, connection.identity_ == &identity, message);
   SendBytes(connection, message.data());
 }
 
@@ -551,14 +558,42 @@ void NetworkServer::OnIdentityDirty(NetworkObject& identity) {
   dirty_.push_back(&identity);
 }
 
-void NetworkServer::PackSpawn(NetworkObject& identity, bool forOwner, bool isLocalPlayer, NetworkWriter& out) {
+bool NetworkServer::PackSpawn(NetworkObject& identity, const ClientConnection& connection, NetworkWriter& out) {
+  const bool forOwner = identity.owner_ == &connection;
   NetworkWriter state;
-  const std::uint64_t included = forOwner ? identity.AllBehavioursMask() : identity.AllBehavioursMask() & ~identity.OwnerOnlyMask();
-  ObjectStateCodec::WriteSpawn(identity, included, state);
+  // A host client shares the object and never reads its state.
+  if (!connection.host_) {
+    const std::uint64_t included = forOwner ? identity.AllBehavioursMask() : identity.AllBehavioursMask() & ~identity.OwnerOnlyMask();
+    if (const auto unwritable = ObjectStateCodec::WriteSpawn(identity, included, state)) {
+      if (identity.unwritableSpawn_ != unwritable) {
+        identity.unwritableSpawn_ = unwritable;
+        LogUnwritableField(identity, *unwritable, state.error(), "the object is not shown to connections that have not seen it");
+      }
+      return false;
+    }
+    identity.unwritableSpawn_.reset();
+  }
   std::uint8_t flags = 0;
   if (forOwner) flags |= SpawnMessage::kOwnedFlag;
-  if (isLocalPlayer) flags |= SpawnMessage::kLocalPlayerFlag;
+  if (connection.identity_ == &identity) flags |= SpawnMessage::kLocalPlayerFlag;
   PackMessage(out, SpawnMessage{identity.netId_, identity.assetId_, flags, state.data()});
+  return true;
+}
+
+bool NetworkServer::PackDelta(NetworkObject& identity, std::uint64_t classObjects, NetworkWriter& out) {
+  out.Reset();
+  for (;;) {
+    stateWriter_.Reset();
+    const auto unwritable = ObjectStateCodec::WriteDelta(identity, classObjects, stateWriter_);
+    if (!unwritable) break;
+    LogUnwritableField(identity, *unwritable, stateWriter_.error(), "its change is not sent");
+    NetworkedComponent& behaviour = *identity.behaviours_[unwritable->classObject];
+    behaviour.ClearSyncVarDirtyBit(unwritable->bit);
+    if (behaviour.syncVarDirtyBits() == 0) classObjects &= ~(std::uint64_t{1} << unwritable->classObject);
+  }
+  if (classObjects == 0) return false;
+  PackMessage(out, EntityStateMessage{identity.netId_, stateWriter_.data()});
+  return true;
 }
 
 bool NetworkServer::SendDelta(NetworkObject& identity, double now, bool force) {
@@ -584,23 +619,19 @@ bool NetworkServer::SendDelta(NetworkObject& identity, double now, bool force) {
   const bool othersObserve = std::any_of(identity.observers_.begin(), identity.observers_.end(),
                                          [owner](const ClientConnection* observer) { return observer != owner && !observer->host_; });
   const std::uint64_t publicDue = due & ~ownerOnly;
-  const auto pack = [&](std::uint64_t classObjects, NetworkWriter& out) {
-    stateWriter_.Reset();
-    ObjectStateCodec::WriteDelta(identity, classObjects, stateWriter_);
-    out.Reset();
-    PackMessage(out, EntityStateMessage{identity.netId_, stateWriter_.data()});
-  };
+  bool publicPacked = false;
   if (publicDue != 0 && othersObserve) {
-    pack(publicDue, messageWriter_);
-    for (ClientConnection* observer : identity.observers_) {
-      if (observer != owner && !observer->host_) SendBytes(*observer, messageWriter_.data());
+    publicPacked = PackDelta(identity, publicDue, messageWriter_);
+    if (publicPacked) {
+      for (ClientConnection* observer : identity.observers_) {
+        if (observer != owner && !observer->host_) SendBytes(*observer, messageWriter_.data());
+      }
     }
   }
   if (ownerObserves) {
     if (due == publicDue && othersObserve) {
-      SendBytes(*owner, messageWriter_.data());
-    } else {
-      pack(due, ownerMessageWriter_);
+      if (publicPacked) SendBytes(*owner, messageWriter_.data());
+    } else if (PackDelta(identity, due, ownerMessageWriter_)) {
       SendBytes(*owner, ownerMessageWriter_.data());
     }
   }

@@ -196,7 +196,11 @@ class NetworkServer final : public ObjectResolver {
   // of the object is dirty.
   bool SendDelta(NetworkObject& identity, double now, bool force);
   void FlushDirtyState();
-  void PackSpawn(NetworkObject& identity, bool forOwner, bool isLocalPlayer, NetworkWriter& out);
+  // False when the object's state cannot be written: the spawn must not be sent.
+  bool PackSpawn(NetworkObject& identity, const ClientConnection& connection, NetworkWriter& out);
+  // Packs the update of `classObjects`; a field whose value cannot be written is left out and its
+  // change dropped, so the rest still goes. False when nothing is left to send.
+  bool PackDelta(NetworkObject& identity, std::uint64_t classObjects, NetworkWriter& out);
 
   static inline NetworkServer* active_ = nullptr;
 

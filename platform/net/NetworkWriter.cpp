@@ -6,6 +6,15 @@
 
 namespace net {
 
+const char* WriteErrorName(WriteError error) {
+  switch (error) {
+    case WriteError::None: return "none";
+    case WriteError::StringTooLong: return "a string over 65534 bytes";
+    case WriteError::InvalidUtf8: return "text that is not UTF-8";
+  }
+  return "unknown";
+}
+
 namespace {
 
 // Encodes `value` into `out`; returns the number of bytes.

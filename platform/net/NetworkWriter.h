@@ -11,6 +11,8 @@ namespace net {
 // Why a writer stopped accepting values; the message it was building must not be sent.
 enum class WriteError { None, StringTooLong, InvalidUtf8 };
 
+const char* WriteErrorName(WriteError error);
+
 // Appends values in the wire encodings: fixed-width values little-endian, variable-length
 // unsigned and zig-zag integers, length-prefixed strings and byte blocks. A value that cannot
 // be encoded (a string over 65534 bytes, text that is not UTF-8) marks the writer failed;

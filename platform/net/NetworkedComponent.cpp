@@ -47,20 +47,27 @@ void NetworkedComponent::RegisterLevel(std::initializer_list<SyncFieldBase*> fie
   if (fields_.size() > before) levelEnds_.push_back(static_cast<std::uint8_t>(fields_.size()));
 }
 
-void NetworkedComponent::SerializeSyncVars(NetworkWriter& writer, bool initialState) const {
+std::optional<std::uint8_t> NetworkedComponent::SerializeSyncVars(NetworkWriter& writer, bool initialState) const {
+  const auto write = [&writer](const SyncFieldBase& field) {
+    field.Write(writer);
+    return writer.ok();
+  };
   if (initialState) {
-    for (const SyncFieldBase* field : fields_) field->Write(writer);
-    return;
+    for (const SyncFieldBase* field : fields_) {
+      if (!write(*field)) return field->bit();
+    }
+    return std::nullopt;
   }
   writer.WriteUInt64(0);  // synchronized collections: none
   std::size_t begin = 0;
   for (const std::size_t end : levelEnds_) {
     writer.WriteVarUInt(dirtyBits_);
     for (std::size_t i = begin; i < end; ++i) {
-      if ((dirtyBits_ & (std::uint64_t{1} << i)) != 0) fields_[i]->Write(writer);
+      if ((dirtyBits_ & (std::uint64_t{1} << i)) != 0 && !write(*fields_[i])) return fields_[i]->bit();
     }
     begin = end;
   }
+  return std::nullopt;
 }
 
 bool NetworkedComponent::DeserializeSyncVars(NetworkReader& reader, bool initialState) {

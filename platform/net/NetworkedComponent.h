@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -84,9 +85,12 @@ class NetworkedComponent : public engine::Component {
   std::uint64_t syncVarDirtyBits() const { return dirtyBits_; }
   void SetSyncVarDirtyBit(std::uint8_t bit);
   void ClearAllDirtyBits() { dirtyBits_ = 0; }
+  void ClearSyncVarDirtyBit(std::uint8_t bit) { dirtyBits_ &= ~(std::uint64_t{1} << bit); }
   std::size_t syncFieldCount() const { return fields_.size(); }
 
-  void SerializeSyncVars(NetworkWriter& writer, bool initialState) const;
+  // Writes the spawn or delta form. Stops at the first field whose value cannot be written and
+  // answers its bit (the writer is then failed); nothing when all was written.
+  std::optional<std::uint8_t> SerializeSyncVars(NetworkWriter& writer, bool initialState) const;
   // Applies field by field, calling each hook at once; false when the data does not read.
   bool DeserializeSyncVars(NetworkReader& reader, bool initialState);
 

@@ -5,23 +5,29 @@
 
 namespace net {
 
-void ObjectStateCodec::WriteSpawn(const NetworkObject& identity, std::uint64_t classObjects, NetworkWriter& writer) {
-  Write(identity, classObjects, true, writer);
+std::optional<ObjectStateCodec::UnwritableField> ObjectStateCodec::WriteSpawn(const NetworkObject& identity, std::uint64_t classObjects,
+                                                                             NetworkWriter& writer) {
+  return Write(identity, classObjects, true, writer);
 }
 
-void ObjectStateCodec::WriteDelta(const NetworkObject& identity, std::uint64_t classObjects, NetworkWriter& writer) {
-  Write(identity, classObjects, false, writer);
+std::optional<ObjectStateCodec::UnwritableField> ObjectStateCodec::WriteDelta(const NetworkObject& identity, std::uint64_t classObjects,
+                                                                             NetworkWriter& writer) {
+  return Write(identity, classObjects, false, writer);
 }
 
-void ObjectStateCodec::Write(const NetworkObject& identity, std::uint64_t classObjects, bool initialState, NetworkWriter& writer) {
+std::optional<ObjectStateCodec::UnwritableField> ObjectStateCodec::Write(const NetworkObject& identity, std::uint64_t classObjects,
+                                                                        bool initialState, NetworkWriter& writer) {
   const auto& behaviours = identity.behaviours();
   writer.WriteVarUInt(classObjects);
   for (std::size_t i = 0; i < behaviours.size(); ++i) {
     if ((classObjects & (std::uint64_t{1} << i)) == 0) continue;
     const std::size_t mark = writer.BeginBarrier();
-    behaviours[i]->SerializeSyncVars(writer, initialState);
+    if (const std::optional<std::uint8_t> bit = behaviours[i]->SerializeSyncVars(writer, initialState)) {
+      return UnwritableField{static_cast<std::uint8_t>(i), *bit};
+    }
     writer.EndBarrier(mark);
   }
+  return std::nullopt;
 }
 
 bool ObjectStateCodec::Read(NetworkObject& identity, NetworkReader& reader, bool initialState) {

@@ -227,6 +227,59 @@ TEST_F(NetworkObjectTest, DestroyingOnTheServerDestroysOnEveryClientAndIdsAreNev
   EXPECT_GT(NetIdOf(second), firstId);
 }
 
+TEST_F(NetworkObjectTest, AFieldThatCannotBeWrittenIsLoggedOnceAndNeitherSentNorFatalToTheConnection) {
+  engine::LogCapture log;
+  fixture.ConnectReadyClients(2);
+  engine::GameObject& player = fixture.NewPlayer();
+  auto& state = *player.GetComponent<TestPlayer>();
+  state.nickname = "ab";
+  fixture.server->GivePlayerObject(fixture.connection(0), player);
+  fixture.Pump();
+  const std::size_t updatesBefore = StatesReceived(fixture, 1, net::EntityStateMessage::kMessageId, NetIdOf(player)).size();
+
+  // An update: the over-long text stays behind, the score changed with it still goes to the
+  // owner and to the other observer.
+  state.nickname = std::string(70000, 'x');
+  state.score = 9;
+  fixture.Pump();
+  fixture.Pump();
+  const std::string reason = "): field 0 of class object 0 cannot be written (a string over 65534 bytes)";
+  EXPECT_EQ(log.Count(reason), 1u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(fixture.connection(i).isConnected());
+    EXPECT_TRUE(fixture.client(i).isConnected());
+    auto* replica = fixture.Replica<TestPlayer>(i, player);
+    ASSERT_NE(replica, nullptr);
+    EXPECT_EQ(replica->nickname.value(), "ab");
+    EXPECT_EQ(replica->score.value(), 9);
+  }
+  EXPECT_EQ(StatesReceived(fixture, 1, net::EntityStateMessage::kMessageId, NetIdOf(player)).size(), updatesBefore + 1);
+
+  // A spawn: the object that cannot be written is shown to nobody, with one line for both
+  // connections; what can be written still arrives.
+  engine::GameObject& broken = fixture.NewPlayer();
+  broken.GetComponent<TestPlayer>()->nickname = std::string("\xFF");
+  fixture.server->Spawn(broken);
+  engine::GameObject& table = fixture.NewTable();
+  fixture.server->Spawn(table);
+  fixture.Pump();
+  EXPECT_EQ(log.Count("): field 0 of class object 0 cannot be written (text that is not UTF-8)"), 1u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(fixture.connection(i).isConnected());
+    EXPECT_TRUE(fixture.client(i).isConnected());
+    EXPECT_TRUE(StatesReceived(fixture, i, net::SpawnMessage::kMessageId, NetIdOf(broken)).empty());
+    EXPECT_NE(fixture.Replica<nettest::TestTable>(i, table), nullptr);
+  }
+
+  // A value that can be written goes out as usual.
+  state.nickname = "cd";
+  fixture.Pump();
+  EXPECT_EQ(fixture.Replica<TestPlayer>(1, player)->nickname.value(), "cd");
+  EXPECT_EQ(log.Count("cannot be written"), 2u);
+}
+
 // Interest ---------------------------------------------------------------------------------
 
 class InterestTest : public testing::Test {
