@@ -750,7 +750,13 @@ void PokerTableController::AutoReApproveServer(TablePlayer& tablePlayer) {
   // account has it, else nothing.
   const PokerBuyInLimits limits =
       PokerBuyInLimits::ForApproval(player->balance, player->balanceToAdd, player->totalBalance, blind, minBuyIn, maxBuyIn);
-  ApproveJoinServer(*player, limits.min <= limits.max ? limits.min : 0);
+  const int topUp = limits.min <= limits.max ? limits.min : 0;
+  if (topUp == 0 || !AwaitsApproval(*player) || !ShouldAutoReapprovePlayerOnStart(*player)) {
+    ApproveJoinServer(*player, topUp);
+    return;
+  }
+  TableController::ApproveJoinServer(*player);
+  TakeUserBalance(*player, topUp, nullptr);
 }
 
 void PokerTableController::RequestReApproveServer(PokerTablePlayer& player) {
@@ -762,7 +768,7 @@ void PokerTableController::RequestReApproveServer(PokerTablePlayer& player) {
 
 void PokerTableController::ApproveJoinServer(PokerTablePlayer& player, int amount) {
   if (!net::CallGuards::ServerActive("System.Void PokerTableController::ApproveJoinServer(PokerTablePlayer,System.Int32)")) return;
-  if (!player.isInTable || player.isApproved || player.hasLeftSession || !player.isAllowedToParticipate || player.isApproving) return;
+  if (!AwaitsApproval(player)) return;
   if (amount == 0) {
     TableController::ApproveJoinServer(player);
     return;
@@ -780,6 +786,10 @@ void PokerTableController::ApproveJoinServer(PokerTablePlayer& player, int amoun
     if (taken && table) table->TableController::ApproveJoinServer(*answered);
   });
   if (!asked) player.isApproving = false;
+}
+
+bool PokerTableController::AwaitsApproval(const PokerTablePlayer& player) {
+  return player.isInTable && !player.isApproved && !player.hasLeftSession && player.isAllowedToParticipate && !player.isApproving;
 }
 
 bool PokerTableController::CanPlayerJoinSwara(const PokerTablePlayer& player) const {

@@ -111,6 +111,11 @@ class PokerTableController : public TableController {
 
   // Server: the framework's per-frame tick, then the game's (deal delay, turn time-outs).
   void UpdateTickTable() override;
+  // Approves a seated, earlier approved player again without asking him, with the least buy-in
+  // that keeps him playing when his account has it. One who can play with what is on the table
+  // (ShouldAutoReapprovePlayerOnStart) is approved at once, so that the game starting now deals
+  // him, and the top-up joins his table money when the account has paid it; anyone else is
+  // approved when it has (ApproveJoinServer).
   void AutoReApproveServer(TablePlayer& player) override;
   // Ends a running game, shares out a swara that can no longer be played, and returns every
   // player's table money.
@@ -214,6 +219,9 @@ class PokerTableController : public TableController {
   void ProcessGameEnd();
   // Every dealt player's ante and bet back (a game stopped before its settlement).
   void RefundStakes();
+
+  // A seated player who awaits approval and may take part, with no approval of his under way.
+  static bool AwaitsApproval(const PokerTablePlayer& player);
 
   // The swara join: whether he may join with `amount` more on his balance, and the join itself.
   bool CanJoinSwaraWith(const PokerTablePlayer& player, int amount) const;

@@ -166,6 +166,60 @@ class ThreePlayerTable {
   PokerClient* c = nullptr;
 };
 
+// A player who asked for a top-up during a game and let his window pass is approved again at
+// the next start with what he has on the table, and dealt; the least top-up (100 - 90) joins
+// his table money when his account has paid it, or goes back to the account when his table
+// money has gone back by then.
+TEST(PokerApprovalTest, APlayerApprovedAgainAtTheStartIsDealtAndHisTopUpFollows) {
+  for (const bool removed : {false, true}) {
+    SCOPED_TRACE(removed ? "removed before the answer" : "still seated");
+    PokerTableOptions options;
+    options.turnTime = 1000;
+    ThreePlayerTable t(options);
+    PokerFixture& f = t.f;
+    ASSERT_TRUE(f.RunUntilBetting());
+    const std::int64_t chips = f.AllChips();
+    t.a->Local()->RequestReApproveCmd();
+    t.b->Local()->RaiseCmd(10);
+    f.Pump();
+    t.c->Local()->FallCmd();
+    f.Pump();
+    t.a->Local()->FallCmd();
+    f.Pump();
+    ASSERT_TRUE(f.RunUntilIdle());
+    PokerTablePlayer& a = *f.Player("a");
+    ASSERT_FALSE(a.isApproved);
+    ASSERT_EQ(a.balance, 90);
+
+    ASSERT_TRUE(f.RunUntilPlaying());
+    EXPECT_TRUE(a.isApproved);
+    EXPECT_TRUE(a.isPlaying);
+    EXPECT_EQ(f.table->SessionPlayers().size(), 3u);
+    EXPECT_EQ(a.pendingBuyIn, 10);
+    if (removed) {
+      f.table->RemoveAndDisconnectUserServer("a", DisconnectReason::ManualDisconnect);
+      f.Pump();
+    }
+    f.Settle();
+    EXPECT_EQ(f.AllChips(), chips);
+    if (removed) {
+      EXPECT_EQ(f.backend->accounts["a"], 10000 - 100 + 80);
+    } else {
+      EXPECT_EQ(a.balanceToAdd, 10);
+      EXPECT_EQ(f.backend->accounts["a"], 10000 - 100 - 10);
+    }
+    f.table->StopGame();
+    f.Pump();
+    if (removed) {
+      EXPECT_EQ(f.backend->accounts["a"], 10000 - 10);
+    } else {
+      EXPECT_EQ(a.balance, 100);
+      EXPECT_EQ(a.balanceToAdd, 0);
+    }
+    EXPECT_EQ(f.AllChips(), chips);
+  }
+}
+
 // A player removed during a game: he is folded at once, his table money goes back to his
 // account, and chips that reach him afterwards (his bet back on a stop, a remainder) follow
 // it by his user id, after his object is gone too.

@@ -134,6 +134,34 @@ TEST_F(SwaraTest, JoiningTheSwaraPutsTheJoinCostIntoItsBank) {
   EXPECT_EQ(f.table->TotalBank(), 90);
 }
 
+// Alice asks for a top-up while the game that made the swara ends and lets her window pass:
+// the swara she tied for still deals her with the 80 she has, and the least top-up (20) joins
+// her table money when her account has paid it, after the game.
+TEST_F(SwaraTest, ATiedPlayerAwaitingATopUpIsDealtIntoHerSwara) {
+  alice->Local()->RequestReApproveCmd();
+  f.Pump();
+  ASSERT_FALSE(Server(alice).isApproved);
+  FinishEndWait();
+  ASSERT_TRUE(f.RunUntilPlaying());
+  EXPECT_TRUE(Server(alice).isApproved);
+  ASSERT_EQ(f.table->SessionPlayers().size(), 2u);
+  EXPECT_EQ(f.table->SessionPlayers()[0].userId, "alice");
+  f.Settle();
+  EXPECT_EQ(Server(alice).balance, 80);
+  EXPECT_EQ(Server(alice).balanceToAdd, 20);
+  EXPECT_EQ(f.backend->accounts["alice"], 10000 - 100 - 20);
+  EXPECT_EQ(f.AllChips(), chips);
+
+  ASSERT_TRUE(f.RunUntilBetting());
+  PokerClient* current = f.table->CurrentPlayer() == &Server(alice) ? alice : bob;
+  current->Local()->FallCmd();
+  f.Pump();
+  ASSERT_TRUE(f.RunUntilIdle());
+  EXPECT_EQ(Server(alice).balance, 80 + 20 + (current == bob ? 57 : 0));
+  EXPECT_EQ(Server(alice).balanceToAdd, 0);
+  EXPECT_EQ(f.AllChips(), chips);
+}
+
 TEST_F(SwaraTest, RefusingTheSwaraEndsTheClaim) {
   FinishEndWait();
   carol->Local()->RefuseSwaraJoinCmd();
