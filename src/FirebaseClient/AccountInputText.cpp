@@ -6,11 +6,6 @@
 
 namespace {
 
-bool IsWhiteSpace(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-         c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 char32_t Lower(char32_t c) {
   if (c >= U'A' && c <= U'Z') return c + 0x20;
   if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;  // Latin-1 capitals, not ×
@@ -29,15 +24,7 @@ std::vector<char32_t> Decode(std::string_view text) {
 
 }  // namespace
 
-std::string AccountInputText::Trim(std::string_view text) {
-  const std::vector<char32_t> codePoints = Decode(text);
-  std::size_t begin = 0, end = codePoints.size();
-  while (begin < end && IsWhiteSpace(codePoints[begin])) ++begin;
-  while (end > begin && IsWhiteSpace(codePoints[end - 1])) --end;
-  std::string trimmed;
-  for (std::size_t i = begin; i < end; ++i) ui::Utf8::Append(trimmed, codePoints[i]);
-  return trimmed;
-}
+std::string AccountInputText::Trim(std::string_view text) { return ui::Utf8::Sanitize(ui::Utf8::Trim(text)); }
 
 std::string AccountInputText::ToLower(std::string_view text) {
   std::string lowered;
