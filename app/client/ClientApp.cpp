@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ClientScenes.h"
+#include "DevToolsScene.h"
 #include "ClientScript.h"
 #include "ScriptedSession.h"
 #include "Core/DeviceCulture.h"
@@ -103,7 +104,7 @@ int ClientApp::Run(const ClientOptions& options, const ClientGames& games) {
   }
 
   ClientScenes::Register(runtime.scenes(), ClientScenes::Settings{games});
-  runtime.scenes().LoadScene(ClientScenes::kStartupScene);
+  runtime.scenes().LoadScene(options.devTools ? DevToolsScene::kName : ClientScenes::kStartupScene);
 
   engine::FixedRateDriver driver(runtime, options.fps);
   driver.Run(&stopRequested);

@@ -1,5 +1,7 @@
 #include "ClientOptions.h"
 
+#include "DevToolsScene.h"
+
 #include "ClientScript.h"
 
 #include <cstdlib>
@@ -16,6 +18,7 @@ std::string ClientOptions::HelpText(const std::string& gameCommands) {
          "  --headless        run without a window (tests and scripted clients)\n"
          "  --frames N        quit after N frames (default: run until closed)\n"
          "  --fps N           frames per second of the frame loop (default 60)\n"
+         "  --dev-tools       open the developer tools instead of the sign-in (development builds only)\n"
          "  --version         print the application version and exit\n"
          "  --help            show this text\n"
          "\n"
@@ -68,6 +71,12 @@ std::optional<ClientOptions> ClientOptions::Parse(int argc, char** argv, std::st
     }
     if (arg == "--headless") {
       options.headless = true;
+    } else if (arg == "--dev-tools") {
+      if (!DevToolsScene::Available()) {
+        message = "--dev-tools: this client was built without the developer tools (configure with -DSEKA_DEV_TOOLS=ON)";
+        return std::nullopt;
+      }
+      options.devTools = true;
     } else if (arg == "--backend" || arg == "--profile" || arg == "--email" || arg == "--password" || arg == "--table" ||
                arg == "--script") {
       auto value = next();

@@ -10,6 +10,7 @@ struct ClientOptions {
   bool headless = false;
   long frames = 0;  // 0: run until the window closes or a signal arrives
   double fps = 60;
+  bool devTools = false;  // open the developer tools' scene (development builds only)
 
   // Scripted mode (any of these): sign in, join the table, run the script (see HelpText).
   std::string email;

@@ -1,5 +1,6 @@
 #include "ClientScenes.h"
 
+#include "DevToolsScene.h"
 #include "MainScene.h"
 #include "SignInScene.h"
 
@@ -53,6 +54,7 @@ void ClientScenes::Register(engine::SceneManager& scenes, Settings settings) {
   scenes.Register(kSignInScene, &SignInScene::Build);
   scenes.Register(kNetworkScene, [shared](engine::Scene& scene) { BuildNetworkScene(scene, *shared); });
   scenes.Register(kOfflineScene, &MainScene::Build);
+  DevToolsScene::Register(scenes, *shared);
   // The table view comes with its screens; the table scene already carries the chat and the
   // leave path.
   scenes.Register(kTableScene, [](engine::Scene& scene) {

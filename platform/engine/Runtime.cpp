@@ -73,6 +73,7 @@ std::size_t Runtime::liveComponentCount() const {
 
 void Runtime::RunFrame(double unscaledDeltaSeconds) {
   clock_.BeginFrame(unscaledDeltaSeconds);
+  keyboard_.BeginFrame();
   scenes_->ProcessPending();
   mainThreadQueue_->Drain();
 

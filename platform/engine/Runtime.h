@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/Application.h"
+#include "engine/Keyboard.h"
 #include "engine/Asset.h"
 #include "engine/MainThreadQueue.h"
 #include "engine/Scene.h"
@@ -41,6 +42,7 @@ class Runtime {
   SceneManager& scenes() { return *scenes_; }
   Resources& resources() { return resources_; }
   ApplicationState& application() { return application_; }
+  Keyboard& keyboard() { return keyboard_; }
   RoutineScheduler& routines() { return routines_; }
   const std::shared_ptr<MainThreadQueue>& mainThreadQueue() const { return mainThreadQueue_; }
 
@@ -73,6 +75,7 @@ class Runtime {
   RoutineScheduler routines_{clock_};
   Resources resources_;
   ApplicationState application_;
+  Keyboard keyboard_;
   std::shared_ptr<MainThreadQueue> mainThreadQueue_ = std::make_shared<MainThreadQueue>();
   // Creation order, destroyed ones removed at frame end. The frame's passes walk lists of their
   // own, so that a server's thousands of objects without per-frame work cost it nothing.

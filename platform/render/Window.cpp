@@ -66,7 +66,9 @@ bool Window::PumpEvents(engine::Runtime& runtime) {
   for (ui::Canvas* canvas : canvases) canvas->SetScreenSize(output);
   input_.SetCanvases(std::move(canvases));
   SDL_Event event;
+  pumping_ = &runtime;
   while (SDL_PollEvent(&event) != 0) Handle(event);
+  pumping_ = nullptr;
   bool wantsText = input_.focusedField() != nullptr;
   if (wantsText != textInputOn_) {
     textInputOn_ = wantsText;
@@ -132,6 +134,10 @@ void Window::Handle(const SDL_Event& event) {
       break;
     case SDL_KEYDOWN: {
       const bool command = (event.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+      const SDL_Keycode sym = event.key.keysym.sym;
+      if (pumping_ != nullptr && event.key.repeat == 0 && ((sym >= SDLK_a && sym <= SDLK_z) || (sym >= SDLK_0 && sym <= SDLK_9))) {
+        pumping_->keyboard().Press(static_cast<char>(sym));
+      }
       switch (event.key.keysym.sym) {
         case SDLK_BACKSPACE:
           input_.Key(ui::EditKey::Backspace);

@@ -54,6 +54,7 @@ class Window {
   std::unique_ptr<UiRenderer> ui_;
   ui::InputRouter input_;
   std::shared_ptr<ui::ClipboardBackend> previousClipboard_;
+  engine::Runtime* pumping_ = nullptr;  // the runtime whose events are being handled
   bool closeRequested_ = false;
   bool textInputOn_ = false;
   bool redrawRequested_ = true;

@@ -549,6 +549,10 @@ void TableController::StopAndReturnAllBalances() {
   }
 }
 
+void TableController::DebugStopGame() {
+  if (isPlaying) SetIsPlaying(false);
+}
+
 // Write points.
 
 TableBackendWrites* TableController::BackendWrites(const char* purpose) const {

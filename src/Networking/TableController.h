@@ -124,6 +124,8 @@ class TableController : public net::NetworkedComponent {
   virtual void AutoReApproveServer(TablePlayer& player) = 0;
   // Ends a running game and returns every player's table money.
   virtual void StopAndReturnAllBalances();
+  // Server, the developer tools' "Зупинити гру": ends a running game (its stakes go back).
+  void DebugStopGame();
 
   // Server: admission of a ready connection that authenticated for this table.
   void AddUser(net::ClientConnection& conn);

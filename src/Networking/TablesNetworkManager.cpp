@@ -15,6 +15,7 @@ void TablesNetworkManager::Awake() {
 }
 
 void TablesNetworkManager::Start() {
+  if (role == Role::Manual) return;
   if (role == Role::Server) {
     StartServer();
     return;

@@ -24,7 +24,8 @@ class TablesManager;
 // tables (they outlive the connection).
 class TablesNetworkManager : public net::NetworkManager {
  public:
-  enum class Role { Client, Server };
+  // Manual (the developer tools' scene): starts nothing by itself.
+  enum class Role { Client, Server, Manual };
 
   // The manager of the network scene; absent before its creation and after its destruction.
   static TablesNetworkManager* singleton() { return singleton_.get(); }

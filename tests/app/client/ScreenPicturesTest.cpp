@@ -7,6 +7,7 @@
 #include "Client/ClientTheme.h"
 #include "Core/DisconnectReason.h"
 #include "Core/StaticLinkingFields.h"
+#include "DevToolsScene.h"
 #include "ScreensFixture.h"
 #include "ui/Sprite.h"
 
@@ -67,6 +68,34 @@ TEST_F(ScreenPicturesTest, RegistrationErrorProfileVersionGateAndDisconnectPopup
   ASSERT_TRUE(PumpUntil([&] { return Object("MainScene", "Canvas/Modals/VersionModal").activeSelf(); }));
   Render("main-version-gate");
   EXPECT_THAT(LayoutProblems(), IsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScreenPicturesTest, DeveloperToolsStartAndStopAServerInThisProcess) {
+  if (!DevToolsScene::Available()) GTEST_SKIP() << "built without the developer tools";
+  ClientScenes::Register(runtime.scenes(), ClientScenes::Settings{ClientGames{}});
+  runtime.scenes().LoadScene(DevToolsScene::kName);
+  ASSERT_TRUE(WaitForScene(DevToolsScene::kName));
+  driver.Step();
+  EXPECT_FALSE(Object("DevTools", "Canvas/ServerActive").activeSelf());
+  EXPECT_FALSE(Object("DevTools", "Canvas/StopGame").activeSelf());  // no table plays
+  runtime.keyboard().Press('r');
+  driver.Step();
+  Render("developer-tools");
+  EXPECT_THAT(LayoutProblems(), IsEmpty());
+
+  Click(Object("DevTools", "Canvas/Connection/StartButtons/StartServer"));
+  driver.Step();
+  EXPECT_TRUE(Object("DevTools", "Canvas/ServerActive").activeSelf());
+  EXPECT_FALSE(Object("DevTools", "Canvas/Connection/StartButtons").activeSelf());
+  Render("developer-tools-server");
+  Click(Object("DevTools", "Canvas/Connection/StopButton/Stop"));
+  driver.Step();
+  EXPECT_FALSE(Object("DevTools", "Canvas/ServerActive").activeSelf());
+  EXPECT_TRUE(Object("DevTools", "Canvas/Connection/StartButtons").activeSelf());
 }
 
 }  // namespace
