@@ -17,6 +17,6 @@ class ChatText {
   static std::string_view CutToUnits(std::string_view text, std::size_t maxUnits);
   // The text when it has at most `maxUnits` units, else its first `maxUnits` units and "...".
   static std::string Abbreviate(std::string_view text, std::size_t maxUnits);
-  // Empty or made of white space only (the Unicode White_Space characters).
+  // Empty or made of white space only (the client's one white-space set, ui::Utf8).
   static bool IsBlank(std::string_view text);
 };
