@@ -82,7 +82,8 @@ TEST_F(ProfileScreenTest, ARefusedSaveIsLoggedAndCanBeRetried) {
   // A modified client without the input's limit: the backend refuses the long nickname.
   Field("Nickname").SetCharacterLimit(0);
   Fill(Part("Nickname"), std::string(25, 'x'));
-  Click(Part("Save"));
+  // The refusal may come back within the next frame: look before it runs.
+  ClickWithoutFrame(Part("Save"));
   EXPECT_FALSE(SaveButton().interactable());
   ASSERT_TRUE(PumpUntil([&] { return SaveButton().interactable(); }));
   EXPECT_TRUE(log.Contains("Profile save failed: ", LogLevel::Error));

@@ -124,11 +124,15 @@ class ScreensTest : public backendtest::BackendTest {
     ui::Canvas* canvas = ui::Canvas::Of(object);
     return canvas->CanvasToScreen(object.transform().worldRect().center());
   }
-  void Click(const engine::GameObject& object) {
+  // The click's handlers run inside it; nothing else happens until the next frame.
+  void ClickWithoutFrame(const engine::GameObject& object) {
     const engine::Vector2 at = CenterOf(object);
     router.PointerMove(at, -1);
     router.PointerDown(at, -1);
     router.PointerUp(at, -1);
+  }
+  void Click(const engine::GameObject& object) {
+    ClickWithoutFrame(object);
     driver.Step();
   }
   void Type(const std::string& text) {
