@@ -95,7 +95,7 @@ TEST_F(AccountScreenTest, ARegistrationIsTrimmedAndLoweredAndLoadsTheMainSceneOn
   Type(" secret1 ");
   Press(ui::EditKey::Next);
   Type(" secret1 ");
-  Press(ui::EditKey::Submit);
+  router.Key(ui::EditKey::Submit);  // looked at before a frame can bring the answer
   EXPECT_TRUE(Object("SignIn", "Canvas/Blocker").activeSelf());
   ASSERT_TRUE(PumpUntil([] { return FirebaseIntegration::User() != nullptr; }));
   EXPECT_EQ(FirebaseIntegration::User()->email(), "anna.k@example.com");
