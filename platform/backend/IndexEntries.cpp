@@ -1,5 +1,7 @@
 #include "backend/IndexEntries.h"
 
+#include <algorithm>
+#include <iterator>
 #include <tuple>
 
 #include "backend/QueryEvaluator.h"
@@ -60,6 +62,28 @@ std::set<CompositeEntry> IndexEntries::Composites(const Map& fields, const std::
     }
   }
   return entries;
+}
+
+namespace {
+
+template <class Entry>
+IndexChanges<Entry> Changes(const std::set<Entry>& before, const std::set<Entry>& after) {
+  IndexChanges<Entry> changes;
+  std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(changes.removed));
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(changes.added));
+  return changes;
+}
+
+}  // namespace
+
+IndexChanges<FieldEntry> IndexEntries::FieldChanges(const Map* before, const Map* after) {
+  return Changes(before != nullptr ? Fields(*before) : std::set<FieldEntry>(), after != nullptr ? Fields(*after) : std::set<FieldEntry>());
+}
+
+IndexChanges<CompositeEntry> IndexEntries::CompositeChanges(const Map* before, const Map* after, const std::vector<CompositeIndex>& indexes) {
+  if (indexes.empty()) return {};
+  return Changes(before != nullptr ? Composites(*before, indexes) : std::set<CompositeEntry>(),
+                 after != nullptr ? Composites(*after, indexes) : std::set<CompositeEntry>());
 }
 
 }  // namespace backend

@@ -39,11 +39,23 @@ struct CompositeEntry {
   friend bool operator<(const CompositeEntry& a, const CompositeEntry& b);
 };
 
+// The index rows a write removes and adds.
+template <class Entry>
+struct IndexChanges {
+  std::vector<Entry> removed;
+  std::vector<Entry> added;
+};
+
 // What a document contributes to the indexes. Maps, and arrays inside arrays, are not indexed.
 class IndexEntries {
  public:
   static std::set<FieldEntry> Fields(const Map& fields);
   static std::set<CompositeEntry> Composites(const Map& fields, const std::vector<CompositeIndex>& indexes);
+
+  // The rows that change when a document goes from `before` to `after` (null: no document);
+  // `indexes` are the composite indexes of the document's collection.
+  static IndexChanges<FieldEntry> FieldChanges(const Map* before, const Map* after);
+  static IndexChanges<CompositeEntry> CompositeChanges(const Map* before, const Map* after, const std::vector<CompositeIndex>& indexes);
 };
 
 }  // namespace backend

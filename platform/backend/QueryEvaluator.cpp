@@ -1,5 +1,7 @@
 #include "backend/QueryEvaluator.h"
 
+#include <algorithm>
+
 namespace backend {
 
 int ScalarKind(const Value& value) { return value.isScalar() ? TypeRank(value.type()) : -1; }
@@ -74,6 +76,13 @@ bool QueryEvaluator::IsAfterCursor(const std::string& id, const Map& fields) con
     if (order3 != 0) return order3 > 0;
   }
   return false;  // equal on every cursor key: the cursor document itself, not after it
+}
+
+void QueryEvaluator::Arrange(std::vector<StoredDocument>& documents) const {
+  std::stable_sort(documents.begin(), documents.end(), [&](const StoredDocument& a, const StoredDocument& b) {
+    return Compare(a.path.id(), a.fields, b.path.id(), b.fields) < 0;
+  });
+  if (spec_.limit && documents.size() > *spec_.limit) documents.resize(*spec_.limit);
 }
 
 }  // namespace backend

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "backend/QuerySpec.h"
+#include "backend/StorageRecords.h"
 #include "backend/Value.h"
 
 namespace backend {
@@ -24,6 +26,9 @@ class QueryEvaluator {
   int Compare(const std::string& idA, const Map& a, const std::string& idB, const Map& b) const;
   // True when the document lies strictly after the cursor (or there is none).
   bool IsAfterCursor(const std::string& id, const Map& fields) const;
+  // Puts matching documents read in no particular order into the query's order and cuts
+  // them to its limit.
+  void Arrange(std::vector<StoredDocument>& documents) const;
 
  private:
   const Value* Key(const Order& order, const std::string& id, const Map& fields, Value& idHolder) const;

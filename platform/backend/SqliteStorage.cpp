@@ -6,6 +6,7 @@
 
 #include "backend/QueryEvaluator.h"
 #include "backend/SqliteTransaction.h"
+#include "backend/WriteEffect.h"
 #include "backend/ValueCodec.h"
 
 namespace backend {
@@ -40,51 +41,6 @@ CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT NOT NULL) W
 INSERT OR IGNORE INTO meta(key, value) VALUES ('write_seq', 0);
 )sql";
 
-bool IsCollectionOf(const std::string& collection, const std::string& collectionId) {
-  if (collection == collectionId) return true;
-  return collection.size() > collectionId.size() && collection.compare(collection.size() - collectionId.size(), collectionId.size(), collectionId) == 0 &&
-         collection[collection.size() - collectionId.size() - 1] == '/';
-}
-
-std::vector<CompositeIndex> IndexesOf(const std::vector<CompositeIndex>& all, const std::string& collection) {
-  std::vector<CompositeIndex> matching;
-  for (const CompositeIndex& index : all) {
-    if (IsCollectionOf(collection, index.collectionId)) matching.push_back(index);
-  }
-  return matching;
-}
-
-template <class Entry>
-std::vector<Entry> Difference(const std::set<Entry>& a, const std::set<Entry>& b) {
-  std::vector<Entry> out;
-  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
-  return out;
-}
-
-Result<Map> ApplyIncrements(Map fields, const std::map<std::string, std::int64_t>& deltas, std::optional<std::int64_t> minimumAfter,
-                            const std::string& path) {
-  for (const auto& [field, delta] : deltas) {
-    std::int64_t current = 0;
-    const auto found = fields.find(field);
-    if (found != fields.end()) {
-      if (found->second.type() != Value::Type::Integer) {
-        return MakeError(ErrorCode::FailedPrecondition, "the field " + field + " of " + path + " is not an integer");
-      }
-      current = found->second.asInteger();
-    }
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(current, delta, &sum)) {
-      return MakeError(ErrorCode::FailedPrecondition, "the field " + field + " of " + path + " would overflow");
-    }
-    if (minimumAfter && sum < *minimumAfter) {
-      return MakeError(ErrorCode::FailedPrecondition,
-                       "the field " + field + " of " + path + " would fall below " + std::to_string(*minimumAfter));
-    }
-    fields[field] = Value(sum);
-  }
-  return fields;
-}
-
 const char* kRemoveFieldEntry =
     "DELETE FROM field_index WHERE collection = ? AND field = ? AND member = ? AND kind = ? AND value = ? AND doc_id = ?";
 const char* kAddFieldEntry = "INSERT OR IGNORE INTO field_index(collection, field, member, kind, value, doc_id) VALUES (?, ?, ?, ?, ?, ?)";
@@ -115,14 +71,14 @@ void BindCompositeEntry(SqliteStatement& statement, const std::string& collectio
   statement.BindText(8, id);
 }
 
-// Removes the index rows only `before` has and adds those only `after` has.
+// Removes the index rows the write no longer has and adds those it has newly.
 template <class Entry, class Bind>
-Result<void> SyncEntries(const std::set<Entry>& before, const std::set<Entry>& after, SqliteStatement& remove, SqliteStatement& add, Bind bind) {
-  for (const Entry& entry : Difference(before, after)) {
+Result<void> SyncEntries(const IndexChanges<Entry>& changes, SqliteStatement& remove, SqliteStatement& add, Bind bind) {
+  for (const Entry& entry : changes.removed) {
     bind(remove, entry);
     if (auto done = remove.Run(); !done) return done;
   }
-  for (const Entry& entry : Difference(after, before)) {
+  for (const Entry& entry : changes.added) {
     bind(add, entry);
     if (auto done = add.Run(); !done) return done;
   }
@@ -211,7 +167,7 @@ Result<std::vector<StoredDocument>> SqliteStorage::RunQuery(const QuerySpec& que
   if (auto invalid = query.Validate()) return *invalid;
   auto indexes = LoadCompositeIndexes();
   if (!indexes) return indexes.error();
-  const SqliteQueryPlan plan = SqliteQueryPlan::For(query, indexes.value());
+  const QueryPlan plan = QueryPlan::For(query, indexes.value());
   Error error;
   SqliteStatement* rows = Statement(plan.sql, error);
   if (rows == nullptr) return error;
@@ -234,12 +190,7 @@ Result<std::vector<StoredDocument>> SqliteStorage::RunQuery(const QuerySpec& que
   const Error stepError = rows->error();
   rows->Reset();
   if (failed) return stepError;
-  if (!plan.ordered) {
-    std::stable_sort(found.begin(), found.end(), [&](const StoredDocument& a, const StoredDocument& b) {
-      return evaluator.Compare(a.path.id(), a.fields, b.path.id(), b.fields) < 0;
-    });
-    if (query.limit && found.size() > *query.limit) found.resize(*query.limit);
-  }
+  if (!plan.ordered) evaluator.Arrange(found);
   return found;
 }
 
@@ -247,7 +198,7 @@ Result<std::vector<std::string>> SqliteStorage::ExplainQuery(const QuerySpec& qu
   if (auto ready = RequireOpen(); !ready) return ready.error();
   auto indexes = LoadCompositeIndexes();
   if (!indexes) return indexes.error();
-  const SqliteQueryPlan plan = SqliteQueryPlan::For(query, indexes.value());
+  const QueryPlan plan = QueryPlan::For(query, indexes.value());
   Error error;
   SqliteStatement* explain = Statement("EXPLAIN QUERY PLAN " + plan.sql, error);
   if (explain == nullptr) return error;
@@ -260,21 +211,17 @@ Result<std::vector<std::string>> SqliteStorage::ExplainQuery(const QuerySpec& qu
 
 Result<void> SqliteStorage::WriteIndexes(const std::string& collection, const std::string& id, const Map* before, const Map* after,
                                          const std::vector<CompositeIndex>& indexes) {
-  static const std::set<FieldEntry> kNoFields;
-  static const std::set<CompositeEntry> kNoComposites;
   Error error;
   SqliteStatement* removeField = Statement(kRemoveFieldEntry, error);
   SqliteStatement* addField = Statement(kAddFieldEntry, error);
   if (removeField == nullptr || addField == nullptr) return error;
-  auto fields = SyncEntries(before != nullptr ? IndexEntries::Fields(*before) : kNoFields,
-                            after != nullptr ? IndexEntries::Fields(*after) : kNoFields, *removeField, *addField,
+  auto fields = SyncEntries(IndexEntries::FieldChanges(before, after), *removeField, *addField,
                             [&](SqliteStatement& statement, const FieldEntry& entry) { BindFieldEntry(statement, collection, id, entry); });
   if (!fields || indexes.empty()) return fields;
   SqliteStatement* removeComposite = Statement(kRemoveCompositeEntry, error);
   SqliteStatement* addComposite = Statement(kAddCompositeEntry, error);
   if (removeComposite == nullptr || addComposite == nullptr) return error;
-  return SyncEntries(before != nullptr ? IndexEntries::Composites(*before, indexes) : kNoComposites,
-                     after != nullptr ? IndexEntries::Composites(*after, indexes) : kNoComposites, *removeComposite, *addComposite,
+  return SyncEntries(IndexEntries::CompositeChanges(before, after, indexes), *removeComposite, *addComposite,
                      [&](SqliteStatement& statement, const CompositeEntry& entry) { BindCompositeEntry(statement, collection, id, entry); });
 }
 
@@ -288,32 +235,16 @@ Result<void> SqliteStorage::ApplyWrites(const std::vector<WriteOperation>& write
   if (!allIndexes) return allIndexes.error();
 
   for (const WriteOperation& write : writes) {
-    if (!write.path.valid()) return *write.path.error();
-    if (!write.path.isDocument()) return MakeError(ErrorCode::InvalidArgument, "a write needs a document path");
+    if (auto invalid = WriteEffect::Check(write)) return *invalid;
     const std::string collection = write.path.Parent().ToString();
     const std::string& id = write.path.id();
     auto stored = ReadDocument(write.path);
     if (!stored) return stored.error();
     const std::optional<Map> before = stored.value() ? std::optional<Map>(std::move(stored.value()->fields)) : std::nullopt;
-    std::optional<Map> after;
-    switch (write.kind) {
-      case WriteOperation::Kind::Set: after = write.fields; break;
-      case WriteOperation::Kind::Update:
-        if (!before) return MakeError(ErrorCode::NotFound, "no document to update at " + write.path.ToString());
-        after = *before;
-        for (const auto& [field, value] : write.fields) (*after)[field] = value;
-        break;
-      case WriteOperation::Kind::Increment: {
-        if (!before) return MakeError(ErrorCode::NotFound, "no document to update at " + write.path.ToString());
-        auto incremented = ApplyIncrements(*before, write.deltas, write.minimumAfter, write.path.ToString());
-        if (!incremented) return incremented.error();
-        after = std::move(incremented.value());
-        break;
-      }
-      case WriteOperation::Kind::Delete:
-        if (!before) continue;
-        break;
-    }
+    auto effect = WriteEffect::After(before, write);
+    if (!effect) return effect.error();
+    const std::optional<Map>& after = effect.value();
+    if (!before && !after) continue;  // deleting what is not there
     if (after) {
       auto encoded = ValueCodec::Encode(*after);
       if (!encoded) return encoded.error();
@@ -335,7 +266,7 @@ Result<void> SqliteStorage::ApplyWrites(const std::vector<WriteOperation>& write
       if (auto done = remove->Run(); !done) return done;
     }
     const Map* beforeFields = before ? &*before : nullptr;
-    if (auto indexed = WriteIndexes(collection, id, beforeFields, after ? &*after : nullptr, IndexesOf(allIndexes.value(), collection));
+    if (auto indexed = WriteIndexes(collection, id, beforeFields, after ? &*after : nullptr, CompositeIndex::Of(allIndexes.value(), collection));
         !indexed) {
       return indexed;
     }
@@ -412,7 +343,7 @@ Result<void> SqliteStorage::EnsureCompositeIndex(const CompositeIndex& index) {
   std::vector<Pending> pending;
   while (scan->Step()) {
     std::string collection = scan->ColumnText(0);
-    if (!IsCollectionOf(collection, index.collectionId)) continue;
+    if (!index.AppliesTo(collection)) continue;
     auto fields = ValueCodec::Decode(scan->ColumnText(2));
     if (!fields) {
       scan->Reset();

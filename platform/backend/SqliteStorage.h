@@ -7,7 +7,7 @@
 
 #include "backend/IndexEntries.h"
 #include "backend/SqliteConnection.h"
-#include "backend/SqliteQueryPlan.h"
+#include "backend/QueryPlan.h"
 #include "backend/Storage.h"
 
 namespace backend {

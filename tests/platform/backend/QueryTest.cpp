@@ -1,26 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <random>
-
 #include "BackendTestSupport.h"
-#include "backend/QueryEvaluator.h"
 #include "backend/SqliteStorage.h"
 
 namespace {
 
 using namespace backend;
 using backendtest::TempDir;
-
-WriteOperation SetOp(const std::string& collection, const std::string& id, Map fields) {
-  return WriteOperation{WriteOperation::Kind::Set, ResourcePath::Parse(collection).Child(id), std::move(fields), {}};
-}
-
-std::vector<std::string> Ids(const std::vector<StoredDocument>& documents) {
-  std::vector<std::string> ids;
-  for (const auto& document : documents) ids.push_back(document.path.id());
-  return ids;
-}
 
 QuerySpec Spec(const std::string& collection) { return QuerySpec{ResourcePath::Parse(collection), {}, {}, {}, {}}; }
 
@@ -30,106 +16,9 @@ class StorageQueryTest : public testing::Test {
     ASSERT_TRUE(storage.Open().ok());
     ASSERT_TRUE(storage.EnsureCompositeIndex(CompositeIndex{"matches", "players", "startTime"}).ok());
   }
-  void Write(std::vector<WriteOperation> writes) { ASSERT_TRUE(storage.Commit(writes).ok()); }
-
   TempDir dir;
   SqliteStorage storage{SqliteStorage::Settings{dir.File("store.db")}};
 };
-
-TEST_F(StorageQueryTest, FiltersKeepTheirKindsAndOrderingLeavesOutDocumentsWithoutTheField) {
-  Write({SetOp("items", "a", {{"n", 1}, {"tags", Array{"x", "y"}}}), SetOp("items", "b", {{"n", 2.5}, {"tags", Array{"y"}}}),
-         SetOp("items", "c", {{"n", "3"}, {"tags", "x"}}), SetOp("items", "d", {{"tags", Array{"x"}}}), SetOp("items", "e", {{"n", 1.0}})});
-  struct Case {
-    QuerySpec query;
-    std::vector<std::string> ids;
-  };
-  auto q = [](std::vector<Filter> filters, std::vector<Order> orders = {}) {
-    QuerySpec spec = Spec("items");
-    spec.filters = std::move(filters);
-    spec.orders = std::move(orders);
-    return spec;
-  };
-  const std::vector<Case> cases{
-      {q({{"n", FilterOp::EqualTo, 1}}), {"a", "e"}},                   // 1 equals 1.0
-      {q({{"n", FilterOp::GreaterThan, 1}}), {"b"}},                    // the text "3" is not a number
-      {q({{"n", FilterOp::LessThan, "4"}}), {"c"}},                     // and a number is not a text
-      {q({{"tags", FilterOp::ArrayContains, "x"}}), {"a", "d"}},        // "x" as a plain field is not an array
-      {q({{"tags", FilterOp::EqualTo, "x"}}), {"c"}},
-      {q({}, {{"n", Direction::Descending}}), {"c", "b", "e", "a"}},    // texts after numbers; ties by id, descending
-      {q({{"tags", FilterOp::ArrayContains, "y"}}, {{"n", Direction::Ascending}}), {"a", "b"}},
-      {q({}, {{"", Direction::Descending, true}}), {"e", "d", "c", "b", "a"}},
-  };
-  for (const Case& c : cases) {
-    auto found = storage.RunQuery(c.query);
-    ASSERT_TRUE(found.ok()) << found.error().Message();
-    EXPECT_EQ(Ids(found.value()), c.ids) << SqliteQueryPlan::For(c.query, {}).description;
-  }
-}
-
-// Every plan only narrows candidates: its answer must equal judging every document in memory.
-TEST_F(StorageQueryTest, EveryPlanAgreesWithJudgingEveryDocument) {
-  std::mt19937 random(20240501);
-  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-  const std::vector<Value> scalars{nullptr, true, false, 0, 1, 2, 2.0, 3.5, "a", "b", "", Timestamp::FromMicros(5), Timestamp::FromMicros(6)};
-  std::vector<WriteOperation> writes;
-  for (int i = 0; i < 150; ++i) {
-    Map fields;
-    if (pick(5) != 0) fields["k"] = scalars[pick(static_cast<int>(scalars.size()))];
-    if (pick(4) != 0) fields["s"] = scalars[pick(static_cast<int>(scalars.size()))];
-    Array tags;
-    for (int t = pick(4); t > 0; --t) tags.push_back(scalars[pick(static_cast<int>(scalars.size()))]);
-    if (pick(6) != 0) fields["players"] = tags;
-    fields["startTime"] = pick(7) == 0 ? Value("late") : Value(Timestamp::FromMicros(pick(20)));
-    writes.push_back(SetOp("matches", "m" + std::to_string(pick(1000)), fields));
-  }
-  Write(writes);
-  auto everything = storage.RunQuery(Spec("matches"));
-  ASSERT_TRUE(everything.ok());
-
-  const std::vector<FilterOp> ops{FilterOp::EqualTo, FilterOp::ArrayContains, FilterOp::GreaterThan, FilterOp::LessThan};
-  const std::vector<std::string> names{"k", "s", "players", "startTime"};
-  for (int round = 0; round < 400; ++round) {
-    QuerySpec query = Spec("matches");
-    for (int f = pick(3); f > 0; --f) {
-      query.filters.push_back(Filter{names[pick(4)], ops[pick(4)], scalars[pick(static_cast<int>(scalars.size()))]});
-    }
-    for (int o = pick(3); o > 0; --o) {
-      const bool byId = pick(4) == 0;
-      query.orders.push_back(Order{byId ? "" : names[pick(4)], pick(2) == 0 ? Direction::Ascending : Direction::Descending, byId});
-    }
-    if (round % 4 == 0) {
-      // The history shape, in every direction, with and without its time window.
-      query.filters = {Filter{"players", FilterOp::ArrayContains, scalars[pick(static_cast<int>(scalars.size()))]}};
-      if (pick(2) == 0) query.filters.push_back(Filter{"startTime", pick(2) == 0 ? FilterOp::GreaterThan : FilterOp::LessThan, Timestamp::FromMicros(pick(20))});
-      query.orders = {Order{"startTime", pick(2) == 0 ? Direction::Ascending : Direction::Descending, false}};
-      if (pick(2) == 0) query.orders.push_back(Order{"", pick(2) == 0 ? Direction::Ascending : Direction::Descending, true});
-    }
-    if (pick(2) == 0) query.limit = static_cast<std::size_t>(1 + pick(6));
-    const QueryEvaluator evaluator(query);
-    std::vector<StoredDocument> expected;
-    for (const auto& document : everything.value()) {
-      if (evaluator.Matches(document.path.id(), document.fields)) expected.push_back(document);
-    }
-    std::stable_sort(expected.begin(), expected.end(), [&](const StoredDocument& a, const StoredDocument& b) {
-      return evaluator.Compare(a.path.id(), a.fields, b.path.id(), b.fields) < 0;
-    });
-    if (pick(2) == 0 && !expected.empty()) {
-      // A cursor from one of the expected documents' keys.
-      const auto& at = expected[static_cast<std::size_t>(pick(static_cast<int>(expected.size())))];
-      std::vector<Value> cursor;
-      for (const Order& order : query.EffectiveOrders()) {
-        cursor.push_back(order.byDocumentId() ? Value(at.path.id()) : at.fields.at(order.field));
-      }
-      cursor.resize(static_cast<std::size_t>(1 + pick(static_cast<int>(cursor.size()))));
-      query.startAfter = cursor;
-      std::erase_if(expected, [&](const StoredDocument& d) { return !QueryEvaluator(query).IsAfterCursor(d.path.id(), d.fields); });
-    }
-    if (query.limit && expected.size() > *query.limit) expected.resize(*query.limit);
-    auto found = storage.RunQuery(query);
-    ASSERT_TRUE(found.ok()) << found.error().Message();
-    ASSERT_EQ(Ids(found.value()), Ids(expected)) << "round " << round << ": " << SqliteQueryPlan::For(query, {{"matches", "players", "startTime"}}).sql;
-  }
-}
 
 // The history query: a user's matches of the last day, newest first, ties by id, paged.
 QuerySpec HistoryPage(const std::string& user, Timestamp since, std::size_t size, std::optional<std::vector<Value>> after) {

@@ -1,4 +1,4 @@
-#include "backend/SqliteQueryPlan.h"
+#include "backend/QueryPlan.h"
 
 #include <optional>
 
@@ -13,11 +13,14 @@ const char* SqlDirection(Direction direction) { return direction == Direction::A
 const char* AfterOperator(Direction direction) { return direction == Direction::Ascending ? ">" : "<"; }
 const char* FilterOperator(FilterOp op) { return op == FilterOp::GreaterThan ? ">" : "<"; }
 
-// Builds one plan over an index table whose columns are named by `kindColumn`,
-// `valueColumn` and `idColumn`.
+// Builds one plan's SQL and its bindings, in the order of their "?" holes.
 class PlanBuilder {
  public:
-  explicit PlanBuilder(std::string select) : sql_(std::move(select)) {}
+  PlanBuilder(const SqlDialect& dialect, std::string select) : dialect_(dialect), sql_(std::move(select)) {}
+  // "SELECT ... FROM <index> <alias> <join> documents d ON ..."
+  PlanBuilder(const SqlDialect& dialect, const std::string& index, const std::string& alias, const std::string& idColumn)
+      : PlanBuilder(dialect, "SELECT d.id, d.data, d.seq FROM " + index + " " + alias + " " + dialect.join + " documents d ON d.collection = " +
+                                 alias + ".collection AND d.id = " + alias + "." + idColumn) {}
 
   void Where(const std::string& condition) {
     sql_ += where_ ? " AND " : " WHERE ";
@@ -25,17 +28,31 @@ class PlanBuilder {
     where_ = true;
   }
   void Bind(Value value) { bindings_.push_back(std::move(value)); }
+  void BindKeyValue(const Value& value) { Bind(dialect_.keyValue ? dialect_.keyValue(value) : value); }
   void BindKey(const IndexKey& key) {
     Bind(Value(static_cast<std::int64_t>(key.kind)));
-    Bind(key.value);
+    BindKeyValue(key.value);
   }
   void Append(const std::string& text) { sql_ += text; }
 
-  SqliteQueryPlan Finish(bool ordered, std::string description) {
-    return SqliteQueryPlan{std::move(sql_), std::move(bindings_), ordered, std::move(description)};
+  QueryPlan Finish(bool ordered, std::string description) {
+    if (dialect_.numberedParameters) {
+      std::string numbered;
+      int next = 0;
+      for (char c : sql_) {
+        if (c == '?') {
+          numbered += "$" + std::to_string(++next);
+        } else {
+          numbered += c;
+        }
+      }
+      sql_ = std::move(numbered);
+    }
+    return QueryPlan{std::move(sql_), std::move(bindings_), ordered, std::move(description)};
   }
 
  private:
+  const SqlDialect& dialect_;
   std::string sql_;
   std::vector<Value> bindings_;
   bool where_ = false;
@@ -57,13 +74,13 @@ void AddSortedRange(PlanBuilder& plan, const QuerySpec& query, const std::string
       fixedKind = bound.kind;
     }
     plan.Where(value + " " + FilterOperator(filter.op) + " ?");
-    plan.Bind(bound.value);
+    plan.BindKeyValue(bound.value);
   }
   const std::string key = fixedKind ? value : "(" + kind + ", " + value + ")";
   const std::string keyHoles = fixedKind ? "?" : "(?, ?)";
   auto bindCursorKey = [&](const IndexKey& cursor) {
     if (!fixedKind) plan.Bind(Value(static_cast<std::int64_t>(cursor.kind)));
-    plan.Bind(cursor.value);
+    plan.BindKeyValue(cursor.value);
   };
   const bool hasCursor = query.startAfter && !query.startAfter->empty() && (*query.startAfter)[0].isScalar();
   const IndexKey cursor = hasCursor ? IndexKey::Of((*query.startAfter)[0]) : IndexKey{};
@@ -97,12 +114,9 @@ const Filter* FirstFilter(const QuerySpec& query, bool pointFilters) {
   return nullptr;
 }
 
-const char* kFromFieldIndex =
-    "SELECT d.id, d.data, d.seq FROM field_index f CROSS JOIN documents d ON d.collection = f.collection AND d.id = f.doc_id";
-
 }  // namespace
 
-SqliteQueryPlan SqliteQueryPlan::For(const QuerySpec& query, const std::vector<CompositeIndex>& indexes) {
+QueryPlan QueryPlan::For(const QuerySpec& query, const std::vector<CompositeIndex>& indexes, const SqlDialect& dialect) {
   const std::string collection = query.collection.ToString();
   const std::vector<Order> orders = query.EffectiveOrders();
   const bool oneFieldOrder = orders.size() == 2 && !orders[0].byDocumentId() && orders[1].byDocumentId();
@@ -114,8 +128,7 @@ SqliteQueryPlan SqliteQueryPlan::For(const QuerySpec& query, const std::vector<C
       if (filter.op != FilterOp::ArrayContains) continue;
       for (const CompositeIndex& index : indexes) {
         if (index.collectionId != query.collection.id() || index.arrayField != filter.field || index.sortField != orders[0].field) continue;
-        PlanBuilder plan(
-            "SELECT d.id, d.data, d.seq FROM composite_index c CROSS JOIN documents d ON d.collection = c.collection AND d.id = c.doc_id");
+        PlanBuilder plan(dialect, "composite_index", "c", "doc_id");
         plan.Where("c.collection = ? AND c.array_field = ? AND c.sort_field = ? AND c.member_kind = ? AND c.member = ?");
         plan.Bind(Value(collection));
         plan.Bind(Value(filter.field));
@@ -129,7 +142,7 @@ SqliteQueryPlan SqliteQueryPlan::For(const QuerySpec& query, const std::vector<C
 
   // 2. Equality or array membership.
   if (const Filter* point = FirstFilter(query, true)) {
-    PlanBuilder plan(kFromFieldIndex);
+    PlanBuilder plan(dialect, "field_index", "f", "doc_id");
     plan.Where("f.collection = ? AND f.field = ? AND f.member = ? AND f.kind = ? AND f.value = ?");
     plan.Bind(Value(collection));
     plan.Bind(Value(point->field));
@@ -148,7 +161,7 @@ SqliteQueryPlan SqliteQueryPlan::For(const QuerySpec& query, const std::vector<C
 
   // 3. Ordered by a field.
   if (!orders[0].byDocumentId()) {
-    PlanBuilder plan(kFromFieldIndex);
+    PlanBuilder plan(dialect, "field_index", "f", "doc_id");
     plan.Where("f.collection = ? AND f.field = ? AND f.member = 0");
     plan.Bind(Value(collection));
     plan.Bind(Value(orders[0].field));
@@ -162,7 +175,7 @@ SqliteQueryPlan SqliteQueryPlan::For(const QuerySpec& query, const std::vector<C
 
   // 4. A range filter.
   if (const Filter* range = FirstFilter(query, false)) {
-    PlanBuilder plan(kFromFieldIndex);
+    PlanBuilder plan(dialect, "field_index", "f", "doc_id");
     plan.Where(std::string("f.collection = ? AND f.field = ? AND f.member = 0 AND f.kind = ? AND f.value ") + FilterOperator(range->op) + " ?");
     plan.Bind(Value(collection));
     plan.Bind(Value(range->field));
@@ -171,7 +184,7 @@ SqliteQueryPlan SqliteQueryPlan::For(const QuerySpec& query, const std::vector<C
   }
 
   // 5. The whole collection.
-  PlanBuilder plan("SELECT d.id, d.data, d.seq FROM documents d");
+  PlanBuilder plan(dialect, "SELECT d.id, d.data, d.seq FROM documents d");
   plan.Where("d.collection = ?");
   plan.Bind(Value(collection));
   if (idOrderOnly) {
