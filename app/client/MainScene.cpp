@@ -6,6 +6,8 @@
 #include "FirebaseClient/FirebaseListenerBase.h"
 #include "FirebaseClient/GlobalGameInfoListener.h"
 #include "FirebaseClient/ProfileScreen.h"
+#include "FirebaseClient/TabMemoryHelper.h"
+#include "LobbyScreens.h"
 #include "backend/AccessRules.h"
 #include "engine/Scene.h"
 #include "ui/HorizontalLayoutGroup.h"
@@ -148,12 +150,16 @@ MainScene::Places MainScene::BuildFrame(engine::Scene& scene) {
   BuildDisconnectPopup(ui, scene, modals);
   // The error window stays above the other popups.
   errorWindow.window.gameObject().SetAsLastSibling();
-  return Places{lobby, history, modals, profile, errorWindow.window};
+  return Places{lobby, history, modals, profile, errorWindow.window, tabs.view};
 }
 
 void MainScene::Build(engine::Scene& scene) {
   Places places = BuildFrame(scene);
-  // The lobby ("Столи") and the match history ("Історія ігор") are built into
-  // places.lobby and places.history here.
-  (void)places;
+  const UiFactory ui;
+  TablesScreen& tables = LobbyScreens::BuildLobby(ui, places.lobby, places.modals, places.listenerErrorWindow);
+  LobbyScreens::BuildHistory(ui, places.history, tables);
+  LobbyScreens::BuildLastActiveGamePopup(ui, places.modals, tables, places.profile);
+  // Back from a table, the player finds the tab he left.
+  places.sections.gameObject().AddComponent<TabMemoryHelper>().tabView = &places.sections;
+  places.listenerErrorWindow.gameObject().SetAsLastSibling();
 }

@@ -6,6 +6,7 @@ class Scene;
 }  // namespace engine
 namespace uikit {
 class ModalWindow;
+class TabView;
 }
 class ProfileScreen;
 
@@ -23,6 +24,7 @@ class MainScene {
     engine::GameObject& modals;   // above every screen, for popups
     ProfileScreen& profile;       // LastActiveGameId for the last-active-game offer
     uikit::ModalWindow& listenerErrorWindow;  // the error window of every listening screen
+    uikit::TabView& sections;                 // the lobby's and the history's tabs
   };
 
   static void Build(engine::Scene& scene);

@@ -9,10 +9,10 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <thread>
 
 #include "FirebaseClient/FirebaseObjects.h"
+#include "MatchStoreFiller.h"
 #include "backend/Backend.h"
 #include "backend/SqliteStorage.h"
 #include "engine/Drivers.h"
@@ -128,28 +128,11 @@ std::string HistoryStore(Timestamp now) {
   QuerySpec all{ResourcePath().Child("matches"), {}, {}, {}, {}};
   all.filters = {{"players", FilterOp::ArrayContains, "user-0"}};
   if (auto existing = storage.RunQuery(all); existing.ok() && !existing.value().empty()) return file;
-  std::mt19937 random(7);
-  std::vector<WriteOperation> batch;
-  const std::int64_t twoDays = 2LL * 24 * 3600 * 1'000'000;
-  for (int i = 0; i < kMatches; ++i) {
-    Array players;
-    for (int p = 0; p < 6; ++p) players.push_back("user-" + std::to_string(random() % kUsers));
-    if (i % 3 == 0) players[0] = kHeavyUser;
-    Array history;
-    for (int e = 0; e < 20; ++e) history.push_back(Map{{"userIndex", e % 6}, {"action", 57}, {"value", e * 10}});
-    const std::string id = "match-" + std::to_string(i);
-    const Timestamp start = Timestamp::FromMicros(now.micros() - static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(twoDays)));
-    batch.push_back(WriteOperation{WriteOperation::Kind::Set, ResourcePath().Child("matches").Child(id),
-                                   Map{{"id", id}, {"tableId", "table-1"}, {"gameMode", 1}, {"startTime", start},
-                                       {"endTime", Timestamp::FromMicros(start.micros() + 60'000'000)}, {"players", players},
-                                       {"history", history}},
-                                   {}});
-    if (batch.size() == 2000) {
-      storage.Commit(batch);
-      batch.clear();
-    }
-  }
-  storage.Commit(batch);
+  MatchStoreFiller::Settings settings;
+  settings.count = kMatches;
+  settings.players = MatchStoreFiller::NumberedUsers(kUsers);
+  settings.featuredPlayer = kHeavyUser;
+  MatchStoreFiller::Fill(storage, now, settings);
   return file;
 }
 

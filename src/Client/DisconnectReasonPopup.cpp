@@ -40,10 +40,16 @@ void DisconnectReasonPopup::Awake() {
   if (reasonText) reasonText->SetText(MessageFor(reason));
   if (modalWindow) modalWindow->Show();
   StaticLinkingFields::disconnectReasonIsOnScreen = true;
+  onScreen_ = true;
   StaticLinkingFields::disconnectReason = DisconnectReason::Silent;
 }
 
 void DisconnectReasonPopup::Hide() {
   if (modalWindow) modalWindow->Hide();
   StaticLinkingFields::disconnectReasonIsOnScreen = false;
+  onScreen_ = false;
+}
+
+void DisconnectReasonPopup::OnDestroy() {
+  if (onScreen_) StaticLinkingFields::disconnectReasonIsOnScreen = false;
 }

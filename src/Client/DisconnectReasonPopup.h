@@ -10,7 +10,7 @@
 
 // Shows once, when its scene starts, why the last table connection ended: the text of the
 // reason stored in StaticLinkingFields::disconnectReason, in a modal window. Showing consumes
-// the reason (it becomes Silent) and marks the popup as on screen until Hide. Silent and
+// the reason (it becomes Silent) and marks the popup as on screen until Hide or its destruction. Silent and
 // ManualDisconnect show nothing and leave the stored reason as it is.
 class DisconnectReasonPopup : public engine::Component {
  public:
@@ -37,4 +37,9 @@ class DisconnectReasonPopup : public engine::Component {
 
  protected:
   void Awake() override;
+  // A popup that goes with its scene while shown is off the screen too.
+  void OnDestroy() override;
+
+ private:
+  bool onScreen_ = false;
 };

@@ -183,28 +183,38 @@ class ScreensTest : public backendtest::BackendTest {
     for (ui::Canvas* canvas : canvases) {
       engine::GameObject* scope = &canvas->gameObject();
       for (uikit::ModalWindow* modal : canvas->gameObject().GetComponentsInChildren<uikit::ModalWindow>()) scope = &modal->gameObject();
-      std::vector<engine::GameObject*> widgets;
-      CollectWidgets(*scope, widgets);
-      for (const ui::Text* text : scope->GetComponentsInChildren<ui::Text>()) {
-        const engine::Rect r = text->transform().worldRect();
-        const bool tooWide = !text->wrap() && text->preferredWidth() > r.width + 0.5f;
-        if (tooWide || text->preferredHeight() > r.height + 0.5f) problems.push_back(PathOf(text->gameObject()) + ": \"" + text->text() + "\" does not fit");
-      }
-      const engine::Rect area = canvas->transform().worldRect();
-      for (std::size_t i = 0; i < widgets.size(); ++i) {
-        const engine::Rect r = widgets[i]->transform().worldRect();
-        if (r.x < area.x - 0.5f || r.y < area.y - 0.5f || r.x + r.width > area.x + area.width + 0.5f || r.y + r.height > area.y + area.height + 0.5f) {
-          problems.push_back(PathOf(*widgets[i]) + " leaves the canvas");
-        }
-        for (std::size_t j = i + 1; j < widgets.size(); ++j) {
-          const engine::Rect q = widgets[j]->transform().worldRect();
-          const float w = std::min(r.x + r.width, q.x + q.width) - std::max(r.x, q.x);
-          const float h = std::min(r.y + r.height, q.y + q.height) - std::max(r.y, q.y);
-          if (w > 0.5f && h > 0.5f) problems.push_back(PathOf(*widgets[i]) + " overlaps " + PathOf(*widgets[j]));
-        }
-      }
+      AddProblems(*canvas, *scope, problems);
     }
     return problems;
+  }
+  // The same for what lies under one object (a window that covers the rest).
+  std::vector<std::string> LayoutProblemsWithin(engine::GameObject& scope) {
+    Layout();
+    std::vector<std::string> problems;
+    if (ui::Canvas* canvas = ui::Canvas::Of(scope)) AddProblems(*canvas, scope, problems);
+    return problems;
+  }
+  void AddProblems(const ui::Canvas& canvas, engine::GameObject& scope, std::vector<std::string>& problems) {
+    std::vector<engine::GameObject*> widgets;
+    CollectWidgets(scope, widgets);
+    for (const ui::Text* text : scope.GetComponentsInChildren<ui::Text>()) {
+      const engine::Rect r = text->transform().worldRect();
+      const bool tooWide = !text->wrap() && text->preferredWidth() > r.width + 0.5f;
+      if (tooWide || text->preferredHeight() > r.height + 0.5f) problems.push_back(PathOf(text->gameObject()) + ": \"" + text->text() + "\" does not fit");
+    }
+    const engine::Rect area = canvas.transform().worldRect();
+    for (std::size_t i = 0; i < widgets.size(); ++i) {
+      const engine::Rect r = widgets[i]->transform().worldRect();
+      if (r.x < area.x - 0.5f || r.y < area.y - 0.5f || r.x + r.width > area.x + area.width + 0.5f || r.y + r.height > area.y + area.height + 0.5f) {
+        problems.push_back(PathOf(*widgets[i]) + " leaves the canvas");
+      }
+      for (std::size_t j = i + 1; j < widgets.size(); ++j) {
+        const engine::Rect q = widgets[j]->transform().worldRect();
+        const float w = std::min(r.x + r.width, q.x + q.width) - std::max(r.x, q.x);
+        const float h = std::min(r.y + r.height, q.y + q.height) - std::max(r.y, q.y);
+        if (w > 0.5f && h > 0.5f) problems.push_back(PathOf(*widgets[i]) + " overlaps " + PathOf(*widgets[j]));
+      }
+    }
   }
 
   engine::LogCapture log;
