@@ -16,16 +16,12 @@
 
 #include "ChildProcess.h"
 #include "ServerReadyLine.h"
+#include "TableServerProcess.h"
 #include "FirebaseClient/FirebaseObjects.h"
 #include "backend/Backend.h"
 #include "platform/backend/BackendTestSupport.h"
 
 namespace e2etest {
-
-using namespace std::chrono_literals;
-
-constexpr auto kProcessTimeout = 30s;
-constexpr const char* kServerId = "e2e-1";
 
 class EndToEndTest : public backendtest::BackendTest {
  protected:
@@ -41,22 +37,10 @@ class EndToEndTest : public backendtest::BackendTest {
   }
 
   std::unique_ptr<ChildProcess> StartServer(const std::string& executable, std::vector<std::string> extra = {}) {
-    std::vector<std::string> arguments{"--backend", store, "--port", "0", "--listen", "127.0.0.1", "--server-id", kServerId, "--tick-rate", "60"};
-    arguments.insert(arguments.end(), extra.begin(), extra.end());
-    auto server = std::make_unique<ChildProcess>(executable, arguments);
-    const auto line = server->WaitForLine("ready ", kProcessTimeout);
-    if (!line || !(ready = ServerReadyLine::Parse(*line))) {
-      ADD_FAILURE() << "the server did not get ready:\n" << server->Transcript();
-      return nullptr;
-    }
-    return server;
+    return StartTableServer(executable, store, extra, ready);
   }
 
-  static void Stop(ChildProcess& server) {
-    server.Signal(SIGTERM);
-    EXPECT_TRUE(server.WaitForLine("stopped", kProcessTimeout)) << server.Transcript();
-    EXPECT_EQ(server.Wait(kProcessTimeout), 0) << server.Transcript();
-  }
+  static void Stop(ChildProcess& server) { StopTableServer(server); }
 
   std::unique_ptr<backend::Backend> service;
   backend::Backend& Service() {

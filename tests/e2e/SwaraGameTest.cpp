@@ -40,15 +40,6 @@ class SwaraGameTest : public EndToEndTest {
     return player;
   }
 
-  // Short waits, so that twenty games take seconds and not minutes.
-  std::string WriteServerConfig() {
-    const std::string file = dir.File("server.json");
-    std::ofstream(file) << R"({"timings": {"turnTime": 10, "timeToStartMatch": 1, "timeToJoin": 30},
-                               "gameTimings": {"defaultAnimationTime": 0.05, "gameFinishAnimationTime": 0.1,
-                                               "timeToStartSwaraMatch": 0.5}})";
-    return file;
-  }
-
   std::int64_t Field(const backend::Document& document, const std::string& field) {
     return document.FieldAs<std::int64_t>(field).value_or(0);
   }
@@ -112,7 +103,7 @@ TEST_F(SwaraGameTest, ThreeScriptedClientsPlayTwentyGamesAndEveryChipIsAccounted
   ASSERT_TRUE(created);
   const std::string table = created->substr(0, created->find('\n'));
 
-  auto server = StartServer(SEKA_SERVER, {"--config", WriteServerConfig()});
+  auto server = StartServer(SEKA_SERVER, {"--config", WriteQuickTimings(dir.File("server.json"))});
   ASSERT_TRUE(server);
   EXPECT_EQ(Read("tables/" + table).ToRecord<PokerTableSetup>()->Status, TableStatus::Active);
 

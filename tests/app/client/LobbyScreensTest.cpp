@@ -26,8 +26,6 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr const char* kLobby = "Canvas/Body/Sections/Pages/Page0/Frame/LobbyPlace";
-constexpr const char* kHistory = "Canvas/Body/Sections/Pages/Page1/Frame/HistoryPlace";
 
 class LobbyScreensTest : public screenstest::ScreensTest {
  protected:
@@ -47,7 +45,7 @@ class LobbyScreensTest : public screenstest::ScreensTest {
     SignInThroughScreen("anna@example.com", "secret1");
     ASSERT_TRUE(WaitForScene(ClientScenes::kOfflineScene));
   }
-  TablesScreen& Lobby() { return Get<TablesScreen>("MainScene", kLobby); }
+  TablesScreen& Lobby() { return Get<TablesScreen>("MainScene", kLobbyPlace); }
 
   void WriteTable(const std::string& id, const std::string& name, int order, int players, TableGameMode mode = TableGameMode::Poker36) {
     PokerTableSetup table = PokerTableSetup::ForNewTable();
@@ -82,8 +80,8 @@ TEST_F(LobbyScreensTest, AListOfMoreThanThirtyTablesScrollsAndKeepsEveryTextInsi
   WriteThirtyFourTables();
   SignedIn();
   ASSERT_TRUE(PumpUntil([&] { return Lobby().Tables().size() == 34; }));
-  Click(Object("MainScene", std::string(kLobby) + "/PlayMenu/Poker36"));
-  engine::GameObject& list = Object("MainScene", std::string(kLobby) + "/Poker36Menu/Tables/List/Content");
+  Click(Object("MainScene", std::string(kLobbyPlace) + "/PlayMenu/Poker36"));
+  engine::GameObject& list = Object("MainScene", std::string(kLobbyPlace) + "/Poker36Menu/Tables/List/Content");
   ASSERT_TRUE(list.activeInHierarchy());
   ASSERT_EQ(list.childCount(), 32u);
   Render("lobby-tables");
@@ -105,7 +103,7 @@ TEST_F(LobbyScreensTest, AListOfMoreThanThirtyTablesScrollsAndKeepsEveryTextInsi
   }
 
   // The wheel over the list moves it, down to its last row and no further.
-  auto& scroll = Get<ui::ScrollRect>("MainScene", std::string(kLobby) + "/Poker36Menu/Tables/List");
+  auto& scroll = Get<ui::ScrollRect>("MainScene", std::string(kLobbyPlace) + "/Poker36Menu/Tables/List");
   EXPECT_FLOAT_EQ(scroll.verticalNormalizedPosition(), 1);
   const engine::Vector2 over = CenterOf(scroll.gameObject());
   for (int i = 0; i < 60; ++i) router.Scroll(over, {0, -1});
@@ -123,8 +121,8 @@ TEST_F(LobbyScreensTest, TheDetailsWindowShowsTheRowThatWasClickedAndCloses) {
   WriteThirtyFourTables();
   SignedIn();
   ASSERT_TRUE(PumpUntil([&] { return Lobby().Tables().size() == 34; }));
-  Click(Object("MainScene", std::string(kLobby) + "/PlayMenu/Poker21"));
-  engine::GameObject& list = Object("MainScene", std::string(kLobby) + "/Poker21Menu/Tables/List/Content");
+  Click(Object("MainScene", std::string(kLobbyPlace) + "/PlayMenu/Poker21"));
+  engine::GameObject& list = Object("MainScene", std::string(kLobbyPlace) + "/Poker21Menu/Tables/List/Content");
   ASSERT_EQ(list.childCount(), 2u);
   Click(list.child(1));
   auto& details = Get<PokerTableInfoViewGUI>("MainScene", "Canvas/Modals/TableDetails");
@@ -161,13 +159,13 @@ TEST_F(LobbyScreensTest, AHistoryPageShowsTheMatchAsMessagesWithTheUsersOwnOnThe
   ExpectOk(Service()->documents().Collection("matches").Doc("m1").Set(backend::ToFields(match)));
 
   Click(Object("MainScene", "Canvas/Body/Sections/Strip/Tab1"));
-  auto& history = Get<MatchScreen>("MainScene", kHistory);
+  auto& history = Get<MatchScreen>("MainScene", kHistoryPlace);
   ASSERT_TRUE(PumpUntil([&] { return history.shownMatchIndex() == 0 && history.matchSlider->interactable(); }));
   EXPECT_EQ(history.tableName->text(), "Київ 1");
   EXPECT_EQ(history.maxMatchText->text(), "1");
   Render("history-page");
-  EXPECT_THAT(LayoutProblemsWithin(Object("MainScene", std::string(kHistory) + "/Picker")), testing::IsEmpty());
-  EXPECT_THAT(LayoutProblemsWithin(Object("MainScene", std::string(kHistory) + "/Facts")), testing::IsEmpty());
+  EXPECT_THAT(LayoutProblemsWithin(Object("MainScene", std::string(kHistoryPlace) + "/Picker")), testing::IsEmpty());
+  EXPECT_THAT(LayoutProblemsWithin(Object("MainScene", std::string(kHistoryPlace) + "/Facts")), testing::IsEmpty());
   const auto& entries = history.matchHistoryView->entries();
   ASSERT_EQ(entries.size(), 10u);
   EXPECT_EQ(entries[0]->playerNameText->text(), "Богдан");

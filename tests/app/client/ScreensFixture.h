@@ -35,6 +35,9 @@ class ScreensTest : public backendtest::BackendTest {
  protected:
   static constexpr int kWidth = 1280;
   static constexpr int kHeight = 720;
+  // Where the main scene's lobby and match history are.
+  static constexpr const char* kLobbyPlace = "Canvas/Body/Sections/Pages/Page0/Frame/LobbyPlace";
+  static constexpr const char* kHistoryPlace = "Canvas/Body/Sections/Pages/Page1/Frame/HistoryPlace";
 
   void SetUp() override {
     FirebaseIntegration::ResetStaticState();
@@ -55,7 +58,7 @@ class ScreensTest : public backendtest::BackendTest {
   void StartClient(backend::BackendOptions options) {
     client = std::make_shared<backend::Backend>(std::move(options));
     FirebaseIntegration::UseBackend(client);
-    ClientScenes::Register(runtime.scenes(), ClientScenes::Settings{ClientGames{}});
+    ClientScenes::Register(runtime.scenes(), ClientScenes::Settings{games});
     // The same scenes, counted.
     runtime.scenes().Register(ClientScenes::kSignInScene, [this](engine::Scene& scene) {
       ++signInBuilds;
@@ -218,6 +221,8 @@ class ScreensTest : public backendtest::BackendTest {
   }
 
   engine::LogCapture log;
+  // The games whose tables the client can show; none unless a test joins a table.
+  ClientGames games;
   std::shared_ptr<backend::Backend> client;
   std::unique_ptr<backend::Backend> service_;
   int signInBuilds = 0;
