@@ -30,4 +30,8 @@ std::int64_t PostgresResult::Int(int row, int column) const {
   return static_cast<std::int64_t>(bits);
 }
 
+bool PostgresResult::Bool(int row, int column) const {
+  return PQgetlength(result_.get(), row, column) == 1 && PQgetvalue(result_.get(), row, column)[0] != 0;
+}
+
 }  // namespace backend

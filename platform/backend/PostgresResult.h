@@ -10,7 +10,7 @@ struct pg_result;
 namespace backend {
 
 // The rows of one PostgreSQL statement, in binary form: text and bytea columns read as their
-// bytes, bigint columns as numbers.
+// bytes, bigint (or integer) columns as numbers, boolean ones as bools.
 class PostgresResult {
  public:
   explicit PostgresResult(pg_result* result);
@@ -20,6 +20,7 @@ class PostgresResult {
   std::string Text(int row, int column) const;
   std::vector<unsigned char> Bytes(int row, int column) const;
   std::int64_t Int(int row, int column) const;
+  bool Bool(int row, int column) const;
 
  private:
   struct Clear {

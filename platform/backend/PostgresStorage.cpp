@@ -199,7 +199,15 @@ Result<void> PostgresStorage::StartSession() {
     return MakeError(ErrorCode::FailedPrecondition, "the database connection has no schema to keep the store in (see its search_path)");
   }
   schema_ = session.value().Text(0, 2);
+  if (settings_.readOnly) {
+    if (auto readOnly = connection_.Run("SELECT set_config('default_transaction_read_only', 'on', false)"); !readOnly) return readOnly.error();
+  }
   return connection_.Execute("LISTEN seka_changes");
+}
+
+Result<void> PostgresStorage::Writable() const {
+  if (settings_.readOnly) return MakeError(ErrorCode::FailedPrecondition, "the store is open for reading only");
+  return {};
 }
 
 Result<void> PostgresStorage::Ready() {
@@ -216,17 +224,22 @@ Result<void> PostgresStorage::Ready() {
   return StartSession();
 }
 
-Result<void> PostgresStorage::CreateSchema() {
-  if (auto begun = connection_.Execute("BEGIN"); !begun) return begun;
-  RollbackUnlessCommitted transaction(connection_);
-  if (auto locked = connection_.Run(kLockExclusive, PostgresParameters().Int(LockKey("schema"))); !locked) return locked.error();
-  if (auto created = connection_.Execute(kSchema); !created) return created;
+Result<void> PostgresStorage::CheckSchemaVersion() {
   auto version = connection_.Run("SELECT value FROM meta WHERE key = 'schema_version'");
   if (!version) return version.error();
   const std::int64_t found = version.value().rows() > 0 ? version.value().Int(0, 0) : 0;
   if (found > kSchemaVersion) {
     return MakeError(ErrorCode::FailedPrecondition, "the store was made by a newer version (schema " + std::to_string(found) + ")");
   }
+  return {};
+}
+
+Result<void> PostgresStorage::CreateSchema() {
+  if (auto begun = connection_.Execute("BEGIN"); !begun) return begun;
+  RollbackUnlessCommitted transaction(connection_);
+  if (auto locked = connection_.Run(kLockExclusive, PostgresParameters().Int(LockKey("schema"))); !locked) return locked.error();
+  if (auto created = connection_.Execute(kSchema); !created) return created;
+  if (auto version = CheckSchemaVersion(); !version) return version;
   if (auto committed = connection_.Execute("COMMIT"); !committed) return committed;
   transaction.Committed();
   return {};
@@ -236,7 +249,14 @@ Result<void> PostgresStorage::Open() {
   if (open_) return {};
   if (auto opened = connection_.Open(settings_.connection); !opened) return opened;
   if (auto session = StartSession(); !session) return session;
-  if (auto schema = CreateSchema(); !schema) return schema;
+  if (!settings_.create || settings_.readOnly) {
+    auto exists = connection_.Run("SELECT to_regclass('meta') IS NOT NULL AND to_regclass('documents') IS NOT NULL");
+    if (!exists) return exists.error();
+    if (!exists.value().Bool(0, 0)) {
+      return MakeError(ErrorCode::NotFound, "the database holds no store in the schema " + schema_);
+    }
+  }
+  if (auto schema = settings_.readOnly ? CheckSchemaVersion() : CreateSchema(); !schema) return schema;
   if (auto indexes = LoadCompositeIndexes(); !indexes) return indexes;
   connection_.TakeNotifications();
   open_ = true;
@@ -319,6 +339,7 @@ Result<std::vector<std::string>> PostgresStorage::ExplainQuery(const QuerySpec& 
 
 Result<void> PostgresStorage::Commit(const std::vector<WriteOperation>& writes) {
   if (auto ready = Ready(); !ready) return ready;
+  if (auto writable = Writable(); !writable) return writable;
   // A deadlock or serialization failure rolled everything back, so the commit may run again.
   Result<void> done;
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -468,6 +489,7 @@ Result<bool> PostgresStorage::ChangedElsewhere() {
 
 Result<void> PostgresStorage::EnsureCompositeIndex(const CompositeIndex& index) {
   if (auto ready = Ready(); !ready) return ready;
+  if (auto writable = Writable(); !writable) return writable;
   RollbackUnlessCommitted transaction(connection_);
   auto declared = connection_.Run(std::vector<PostgresStatement>{
       {"BEGIN", {}},
@@ -501,6 +523,7 @@ Result<void> PostgresStorage::EnsureCompositeIndex(const CompositeIndex& index) 
 
 Result<void> PostgresStorage::CreateAccount(const AccountRecord& account, const std::vector<WriteOperation>& documents) {
   if (auto ready = Ready(); !ready) return ready;
+  if (auto writable = Writable(); !writable) return writable;
   Result<void> done;
   for (int attempt = 0; attempt < 3; ++attempt) {
     done = CommitOnce(documents, &account);
@@ -536,6 +559,7 @@ Result<std::vector<AccountRecord>> PostgresStorage::ListAccounts() {
 
 Result<void> PostgresStorage::SaveSession(const SessionRecord& session) {
   if (auto ready = Ready(); !ready) return ready;
+  if (auto writable = Writable(); !writable) return writable;
   auto saved = connection_.Run(
       "INSERT INTO sessions(session_id, uid, secret_hash, created_micros) VALUES ($1, $2, $3, $4) ON CONFLICT (session_id) DO UPDATE "
       "SET uid = excluded.uid, secret_hash = excluded.secret_hash, created_micros = excluded.created_micros",
@@ -556,6 +580,7 @@ Result<std::optional<SessionRecord>> PostgresStorage::FindSession(const std::str
 
 Result<void> PostgresStorage::DeleteSession(const std::string& sessionId) {
   if (auto ready = Ready(); !ready) return ready;
+  if (auto writable = Writable(); !writable) return writable;
   auto removed = connection_.Run("DELETE FROM sessions WHERE session_id = $1", PostgresParameters().Text(sessionId));
   if (!removed) return removed.error();
   return {};
@@ -572,6 +597,7 @@ Result<std::optional<SigningKey>> PostgresStorage::FindSigningKeyWhere(const std
 Result<std::optional<SigningKey>> PostgresStorage::CurrentSigningKey(const SigningKey* create) {
   if (auto ready = Ready(); !ready) return ready.error();
   if (create == nullptr) return FindSigningKeyWhere(kNewestSigningKey, {});
+  if (auto writable = Writable(); !writable) return writable.error();
   // Under a lock, so that backends starting together agree on one key.
   RollbackUnlessCommitted transaction(connection_);
   auto locked = connection_.Run(std::vector<PostgresStatement>{{"BEGIN", {}}, {kLockExclusive, PostgresParameters().Int(LockKey("signing keys"))}});
@@ -605,6 +631,7 @@ Result<std::optional<Value>> PostgresStorage::ReadSetting(const std::string& key
 
 Result<void> PostgresStorage::WriteSetting(const std::string& key, const Value& value) {
   if (auto ready = Ready(); !ready) return ready;
+  if (auto writable = Writable(); !writable) return writable;
   auto encoded = ValueCodec::Encode(Map{{"v", value}});
   if (!encoded) return encoded.error();
   auto written = connection_.Run("INSERT INTO settings(key, value) VALUES ($1, $2) ON CONFLICT (key) DO UPDATE SET value = excluded.value",

@@ -34,6 +34,11 @@ class PostgresStorage : public Storage {
     // A statement waiting longer (for a lock, say) fails; a session idle inside a transaction
     // this long is ended by the server, releasing its locks.
     std::chrono::milliseconds statementTimeout{30'000};
+    // Only an explicit step makes a store: false opens an existing one only (NotFound when
+    // the schema holds none).
+    bool create = true;
+    // Opens an existing store for reading only: nothing is prepared, and every write fails.
+    bool readOnly = false;
   };
 
   explicit PostgresStorage(Settings settings) : settings_(std::move(settings)) {}
@@ -71,6 +76,10 @@ class PostgresStorage : public Storage {
   Result<void> Ready();
   Result<void> StartSession();
   Result<void> CreateSchema();
+  // Fails for a store of a newer schema than this build's.
+  Result<void> CheckSchemaVersion();
+  // Fails for a read-only store.
+  Result<void> Writable() const;
   Result<void> LoadCompositeIndexes();
   // One attempt at a commit (with the account to create first, if any).
   Result<void> CommitOnce(const std::vector<WriteOperation>& writes, const AccountRecord* account);

@@ -12,6 +12,11 @@ using namespace backendtest;
 
 class PostgresStorageTest : public StorageContract {};
 
+bool Exists(Storage& storage, const std::string& path) {
+  auto read = storage.ReadDocument(ResourcePath::Parse(path));
+  return read.ok() && read.value().has_value();
+}
+
 // Ends every server session of this test's store, as a server restart or a network cut would.
 void CutConnections(StoreUnderTest& store) {
   auto cut = store.admin()->Run("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE application_name = $1",
@@ -80,6 +85,37 @@ TEST_P(PostgresStorageTest, AStoreOfANewerSchemaIsRefused) {
   ASSERT_FALSE(opened.ok());
   EXPECT_EQ(opened.error().code, ErrorCode::FailedPrecondition);
   EXPECT_NE(opened.error().detail.find("newer version"), std::string::npos) << opened.error().Message();
+}
+
+TEST_P(PostgresStorageTest, OnlyAnExplicitStepMakesAStoreAndAReadOnlyOneRefusesEveryWrite) {
+  const std::string empty = store->name() + "_empty";
+  ASSERT_TRUE(store->admin()->Execute("CREATE SCHEMA " + empty).ok());
+  for (const bool readOnly : {false, true}) {
+    PostgresStorage::Settings settings{store->connectionString() + " options='-csearch_path=" + empty + "'"};
+    settings.create = false;
+    settings.readOnly = readOnly;
+    PostgresStorage absent(settings);
+    auto opened = absent.Open();
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error().code, ErrorCode::NotFound) << opened.error().Message();
+  }
+  auto tables = store->admin()->Run("SELECT count(*) FROM pg_tables WHERE schemaname = $1", PostgresParameters().Text(empty));
+  ASSERT_TRUE(tables.ok());
+  EXPECT_EQ(tables.value().Int(0, 0), 0);  // nothing was made
+  ASSERT_TRUE(store->admin()->Execute("DROP SCHEMA " + empty).ok());
+
+  Write({SetOp("tables/t1", {{"n", 1}})});
+  PostgresStorage::Settings settings{store->connectionString()};
+  settings.readOnly = true;
+  PostgresStorage reader(settings);
+  ASSERT_TRUE(reader.Open().ok());
+  EXPECT_EQ(reader.ReadDocument(ResourcePath::Parse("tables/t1")).value()->fields.at("n"), Value(1));
+  for (const Result<void>& write : {reader.Commit({SetOp("tables/t2", {})}), reader.WriteSetting("k", Value(1)),
+                                    reader.SaveSession(SessionRecord{"s", "u", {1}, 1}), reader.CreateAccount(AccountRecord{"u", "e", "h", 1}, {})}) {
+    ASSERT_FALSE(write.ok());
+    EXPECT_EQ(write.error().code, ErrorCode::FailedPrecondition) << write.error().Message();
+  }
+  EXPECT_FALSE(Exists(*storage, "tables/t2"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Storages, PostgresStorageTest, testing::Values("postgres"), StoreKindName);
