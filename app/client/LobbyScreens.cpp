@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ClientScenes.h"
+#include "Client/DeferredContent.h"
 #include "Client/UiFactory.h"
 #include "Core/SceneSwitcher.h"
 #include "FirebaseClient/CountProgressBar.h"
@@ -40,12 +41,12 @@ struct Column {
   float x, width;
   ui::TextAnchor alignment;
 };
-constexpr Column kNameColumn{24, 420, ui::TextAnchor::MiddleLeft};
-constexpr Column kPlayersColumn{470, 190, ui::TextAnchor::MiddleLeft};
-constexpr Column kBlindColumn{690, 120, ui::TextAnchor::MiddleRight};
-constexpr Column kMinBuyInColumn{830, 110, ui::TextAnchor::MiddleRight};
-constexpr Column kMaxBuyInColumn{950, 110, ui::TextAnchor::MiddleRight};
-constexpr Column kTimerColumn{1080, 150, ui::TextAnchor::MiddleRight};
+constexpr Column kNameColumn{24, 400, ui::TextAnchor::MiddleLeft};
+constexpr Column kPlayersColumn{450, 190, ui::TextAnchor::MiddleLeft};
+constexpr Column kBlindColumn{640, 110, ui::TextAnchor::MiddleRight};
+constexpr Column kMinBuyInColumn{760, 150, ui::TextAnchor::MiddleRight};
+constexpr Column kMaxBuyInColumn{920, 150, ui::TextAnchor::MiddleRight};
+constexpr Column kTimerColumn{1085, 150, ui::TextAnchor::MiddleRight};
 
 UiRect InColumn(const Column& column, float height, float xShift = 0, float width = -1) {
   return UiRect::At({0, 0.5f}, {column.x + xShift, 0}, {width > 0 ? width : column.width, height});
@@ -166,9 +167,11 @@ engine::GameObject& BuildModeMenu(const UiFactory& ui, engine::GameObject& place
     const char* caption;
     Column column;
   } captions[] = {{"Name", "Стіл", kNameColumn},       {"Players", "Гравці", kPlayersColumn}, {"Blind", "Блайнд", kBlindColumn},
-                  {"MinBuyIn", "Бай-ін від", kMinBuyInColumn}, {"MaxBuyIn", "до", kMaxBuyInColumn},
+                  {"MinBuyIn", "Мін. бай-ін", kMinBuyInColumn}, {"MaxBuyIn", "Макс. бай-ін", kMaxBuyInColumn},
                   {"Timer", "До закриття", kTimerColumn}};
-  for (const auto& caption : captions) ui.Label(header, caption.name, caption.caption, Style::Caption, InColumn(caption.column, 36), caption.column.alignment);
+  for (const auto& caption : captions) {
+    ui.Label(header, caption.name, caption.caption, Style::Caption, InColumn(caption.column, 36), caption.column.alignment).SetWrap(false);
+  }
 
   engine::GameObject& area = ui.Node(menu, "Tables", UiRect::Fill(0, 0, 132, 0));
   list = &ScrollColumn(ui, area, "List", 8, false);
@@ -253,38 +256,51 @@ engine::Template LobbyScreens::TableEntryTemplate(const UiFactory& ui) {
     button.SetTargetGraphic(&background);
     button.SetColors(ClientTheme::kInputTints);
     auto& entry = row.AddComponent<PokerTableViewGUI>();
-    // Labels only show: the row takes the clicks.
-    const auto label = [&ui, &row](const char* name, Style style, const UiRect& rect, ui::TextAnchor alignment) -> ui::Text& {
-      ui::Text& text = ui.Label(row, name, "", style, rect, alignment);
-      text.SetWrap(false);
-      text.SetRaycastTarget(false);
-      return text;
-    };
-    entry.nameText = &label("Name", Style::Body, InColumn(kNameColumn, 44), kNameColumn.alignment);
-
-    // The players' bar: a track with its fill, the count beside it.
-    auto& track = ui.Node(row, "Players", InColumn(kPlayersColumn, 12, 0, 110)).AddComponent<ui::Image>();
-    track.SetSprite(white.get());
-    track.SetColor({1, 1, 1, 0.15f});
-    track.SetRaycastTarget(false);
-    auto& fill = ui.Node(track.gameObject(), "Fill", UiRect::Fill()).AddComponent<ui::Image>();
-    fill.SetSprite(white.get());
-    fill.SetColor(kColors.success);
-    fill.SetType(ui::ImageType::Filled);
-    fill.SetRaycastTarget(false);
-    auto& bar = track.gameObject().AddComponent<CountProgressBar>();
-    bar.fillImage = &fill;
-    bar.countText = &label("Count", Style::Body, InColumn(kPlayersColumn, 44, 124, 66), ui::TextAnchor::MiddleRight);
-    entry.playerCount = &bar;
-
-    entry.blindText = &label("Blind", Style::Value, InColumn(kBlindColumn, 44), kBlindColumn.alignment);
-    entry.minBuyInText = &label("MinBuyIn", Style::Body, InColumn(kMinBuyInColumn, 44), kMinBuyInColumn.alignment);
-    entry.maxBuyInText = &label("MaxBuyIn", Style::Body, InColumn(kMaxBuyInColumn, 44), kMaxBuyInColumn.alignment);
-    ui::Text& timer = label("Timer", Style::Secondary, InColumn(kTimerColumn, 44), kTimerColumn.alignment);
-    auto& tableTimer = timer.gameObject().AddComponent<TableTimer>();
-    tableTimer.timerText = &timer;
-    entry.tableTimer = &tableTimer;
     Bind(button, entry, [](PokerTableViewGUI& view) { view.ViewButtonClicked(); });
+
+    // The row's labels are made when its list is first shown; until then the entry keeps its
+    // record and has nothing to write into.
+    auto& deferred = row.AddComponent<DeferredContent>();
+    const engine::Ref<PokerTableViewGUI> owner(&entry);
+    deferred.content = [ui, white, owner](engine::GameObject& content) {
+      content.SetName("Content");
+      UiRect::Fill().ApplyTo(content);
+      PokerTableViewGUI& view = *owner;
+      // Labels only show: the row takes the clicks.
+      const auto label = [&ui, &content](const char* name, Style style, const UiRect& rect, ui::TextAnchor alignment) -> ui::Text& {
+        ui::Text& text = ui.Label(content, name, "", style, rect, alignment);
+        text.SetWrap(false);
+        text.SetRaycastTarget(false);
+        return text;
+      };
+      view.nameText = &label("Name", Style::Body, InColumn(kNameColumn, 44), kNameColumn.alignment);
+
+      // The players' bar: a track with its fill, the count beside it.
+      auto& track = ui.Node(content, "Players", InColumn(kPlayersColumn, 12, 0, 110)).AddComponent<ui::Image>();
+      track.SetSprite(white.get());
+      track.SetColor({1, 1, 1, 0.15f});
+      track.SetRaycastTarget(false);
+      auto& fill = ui.Node(track.gameObject(), "Fill", UiRect::Fill()).AddComponent<ui::Image>();
+      fill.SetSprite(white.get());
+      fill.SetColor(kColors.success);
+      fill.SetType(ui::ImageType::Filled);
+      fill.SetRaycastTarget(false);
+      auto& bar = track.gameObject().AddComponent<CountProgressBar>();
+      bar.fillImage = &fill;
+      bar.countText = &label("Count", Style::Body, InColumn(kPlayersColumn, 44, 124, 66), ui::TextAnchor::MiddleRight);
+      view.playerCount = &bar;
+
+      view.blindText = &label("Blind", Style::Value, InColumn(kBlindColumn, 44), kBlindColumn.alignment);
+      view.minBuyInText = &label("MinBuyIn", Style::Body, InColumn(kMinBuyInColumn, 44), kMinBuyInColumn.alignment);
+      view.maxBuyInText = &label("MaxBuyIn", Style::Body, InColumn(kMaxBuyInColumn, 44), kMaxBuyInColumn.alignment);
+      ui::Text& timer = label("Timer", Style::Secondary, InColumn(kTimerColumn, 44), kTimerColumn.alignment);
+      auto& tableTimer = timer.gameObject().AddComponent<TableTimer>();
+      tableTimer.timerText = &timer;
+      view.tableTimer = &tableTimer;
+    };
+    deferred.onBuilt = [owner] {
+      if (owner && owner->baseTableSetup != nullptr) owner->SetupAndUpdateGUI(owner->baseTableSetup);
+    };
   };
 }
 

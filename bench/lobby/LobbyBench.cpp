@@ -36,11 +36,12 @@ namespace {
 
 constexpr int kTables = 1000;
 
-backend::Document TableDocument(int i, int order, int players) {
+// Tables alternate between the two games unless `oneGame`.
+backend::Document TableDocument(int i, int order, int players, bool oneGame = false) {
   PokerTableSetup table = PokerTableSetup::ForNewTable();
   table.Id = "table-" + std::to_string(i);
   table.Name = "Стіл " + std::to_string(i);
-  table.Mode = i % 2 == 0 ? TableGameMode::Poker36 : TableGameMode::Poker21;
+  table.Mode = oneGame || i % 2 == 0 ? TableGameMode::Poker36 : TableGameMode::Poker21;
   table.Status = TableStatus::Active;
   table.Order = order;
   table.PlayersCount = players;
@@ -49,10 +50,10 @@ backend::Document TableDocument(int i, int order, int players) {
   return backend::Document(backend::ResourcePath().Child("tables").Child(table.Id), backend::ToFields(table));
 }
 
-backend::QueryResult AllAdded() {
+backend::QueryResult AllAdded(bool oneGame = false) {
   backend::QueryResult snapshot;
   for (int i = 0; i < kTables; ++i) {
-    snapshot.documents.push_back(TableDocument(i, i % 37, i % 7));
+    snapshot.documents.push_back(TableDocument(i, i % 37, i % 7, oneGame));
     snapshot.changes.push_back({backend::ChangeKind::Added, snapshot.documents.back()});
   }
   return snapshot;
@@ -84,10 +85,12 @@ struct Lobby {
   static void ShowPoker36(TablesScreen& screen) { screen.ShowGameModeMenu(screen.poker36TablesParent->parent()->parent()->parent()); }
 };
 
-void ApplyThousandTables(benchmark::State& state) {
+// The Poker36 list is shown: with two games half of the rows are made in full (the other list's
+// rows get their labels when it is opened), with one game all of them.
+void ApplyThousandTables(benchmark::State& state, bool oneGame) {
   engine::LogCapture quiet;
   Lobby lobby;
-  const backend::QueryResult snapshot = AllAdded();
+  const backend::QueryResult snapshot = AllAdded(oneGame);
   // Every run gets a lobby of its own, and all of them stay until the end: what is measured is
   // the lobby's work, not the allocator sorting out the previous run's freed memory.
   std::vector<TablesScreen*> screens;
@@ -104,7 +107,8 @@ void ApplyThousandTables(benchmark::State& state) {
     if (screen->Tables().size() != kTables) state.SkipWithError("not every table was listed");
   }
 }
-BENCHMARK(ApplyThousandTables)->Unit(benchmark::kMillisecond)->Iterations(25)->Repetitions(3)->UseRealTime();
+BENCHMARK_CAPTURE(ApplyThousandTables, two_games, false)->Unit(benchmark::kMillisecond)->Iterations(25)->Repetitions(3)->UseRealTime();
+BENCHMARK_CAPTURE(ApplyThousandTables, one_game_all_shown, true)->Unit(benchmark::kMillisecond)->Iterations(25)->Repetitions(3)->UseRealTime();
 
 // One table's change among 1,000: its counters (the entry stays) or its Order (it moves).
 void ChangeOneOfThousandTables(benchmark::State& state, bool reorder) {

@@ -102,6 +102,8 @@ TEST_F(LobbyScreensTest, AListOfMoreThanThirtyTablesScrollsAndKeepsEveryTextInsi
     }
   }
 
+  EXPECT_THAT(LayoutProblemsWithin(Object("MainScene", std::string(kLobbyPlace) + "/Poker36Menu/Header")), testing::IsEmpty());
+
   // The wheel over the list moves it, down to its last row and no further.
   auto& scroll = Get<ui::ScrollRect>("MainScene", std::string(kLobbyPlace) + "/Poker36Menu/Tables/List");
   EXPECT_FLOAT_EQ(scroll.verticalNormalizedPosition(), 1);
@@ -121,9 +123,12 @@ TEST_F(LobbyScreensTest, TheDetailsWindowShowsTheRowThatWasClickedAndCloses) {
   WriteThirtyFourTables();
   SignedIn();
   ASSERT_TRUE(PumpUntil([&] { return Lobby().Tables().size() == 34; }));
-  Click(Object("MainScene", std::string(kLobbyPlace) + "/PlayMenu/Poker21"));
+  // A list not shown yet holds its rows without their labels; opening it makes them.
   engine::GameObject& list = Object("MainScene", std::string(kLobbyPlace) + "/Poker21Menu/Tables/List/Content");
   ASSERT_EQ(list.childCount(), 2u);
+  EXPECT_EQ(list.child(1).childCount(), 0u);
+  Click(Object("MainScene", std::string(kLobbyPlace) + "/PlayMenu/Poker21"));
+  EXPECT_EQ(list.child(1).GetComponentInChildren<TableViewGUIBase>()->nameText->text(), "Швидка");
   Click(list.child(1));
   auto& details = Get<PokerTableInfoViewGUI>("MainScene", "Canvas/Modals/TableDetails");
   ASSERT_TRUE(details.isShown());
