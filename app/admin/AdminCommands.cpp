@@ -11,6 +11,7 @@
 #include "FirebaseClient/FirebaseObjects.h"
 #include "backend/FieldWriter.h"
 #include "backend/RandomIds.h"
+#include "backend/ServiceCredential.h"
 
 namespace {
 
@@ -46,9 +47,9 @@ bool ParseOptions(const std::vector<std::string>& words, std::size_t first, std:
 }  // namespace
 
 const char* AdminCommands::Usage() {
-  return "Usage: seka-admin --backend FILE COMMAND\n"
+  return "Usage: seka-admin --backend https://HOST:PORT --backend-pin HEX --credential FILE COMMAND\n"
          "\n"
-         "Looks after the backend store shared by the game's processes, as the service.\n"
+         "Looks after the backend service's data, as a service caller.\n"
          "\n"
          "Commands:\n"
          "  tables list                      one line per table: id, mode, status, order, server, name\n"
@@ -65,10 +66,17 @@ const char* AdminCommands::Usage() {
          "  users credit --email E --amount N   adds N (negative: takes) to the user's balance\n"
          "  version set-min X.Y              the oldest client version allowed\n"
          "  settings starting-balance N      the balance of users registered from now on\n"
+         "  credentials issue --name NAME --out FILE\n"
+         "                                   a new service credential (for a table server), written to a\n"
+         "                                   new file with mode 0600; the service keeps only its hash\n"
+         "  credentials list                 one line per credential: id, name\n"
+         "  credentials revoke --id ID       the credential stops working at once\n"
          "\n"
          "Options:\n"
-         "  --backend FILE   the store (created when missing)\n"
-         "  --help           show this text\n";
+         "  --backend URL       the backend service, https://HOST:PORT\n"
+         "  --backend-pin HEX   its certificate's SHA-256 fingerprint (or --backend-ca FILE)\n"
+         "  --credential FILE   the service credential this tool calls with (seka-backend --issue-credential)\n"
+         "  --help              show this text\n";
 }
 
 int AdminCommands::UsageError(const std::string& message) {
@@ -99,6 +107,9 @@ int AdminCommands::Run(const std::vector<std::string>& words) {
   if (command == "users list") return ListUsers();
   if (command == "users create") return CreateUser(options);
   if (command == "users credit") return CreditUser(options);
+  if (command == "credentials issue") return IssueCredential(options);
+  if (command == "credentials list") return ListCredentials();
+  if (command == "credentials revoke") return RevokeCredential(options);
   return UsageError("unknown command " + command);
 }
 
@@ -220,4 +231,31 @@ int AdminCommands::SetStartingBalance(const std::string& text) {
   const auto amount = ParseNumber(text);
   if (!amount || *amount < 0 || *amount > INT_MAX) return UsageError("the starting balance is a whole number from 0 to 2147483647");
   return Succeeded(session_.backend().admin().SetStartingBalance(*amount)) ? 0 : 1;
+}
+
+int AdminCommands::IssueCredential(const Options& options) {
+  if (options.count("name") == 0 || options.count("out") == 0) return UsageError("credentials issue needs --name NAME --out FILE");
+  auto issued = session_.backend().admin().IssueCredential(options.at("name"));
+  if (!Succeeded(issued)) return 1;
+  std::string error;
+  if (!backend::ServiceCredential::WriteNewFile(options.at("out"), issued.Result(), error)) {
+    err_ << "seka-admin: " << error << "\n";
+    return 1;
+  }
+  out_ << "issued the service credential " << options.at("name") << " into " << options.at("out") << "\n";
+  return 0;
+}
+
+int AdminCommands::ListCredentials() {
+  auto list = session_.backend().admin().ListCredentials();
+  if (!Succeeded(list)) return 1;
+  for (const auto& credential : list.Result()) out_ << credential.id << '\t' << credential.name << '\n';
+  return 0;
+}
+
+int AdminCommands::RevokeCredential(const Options& options) {
+  if (options.count("id") == 0) return UsageError("credentials revoke needs --id ID");
+  if (!Succeeded(session_.backend().admin().RevokeCredential(options.at("id")))) return 1;
+  out_ << "revoked the service credential " << options.at("id") << "\n";
+  return 0;
 }

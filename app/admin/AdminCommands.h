@@ -10,6 +10,7 @@
 // The operator's commands, each run through the backend library as the service:
 //   tables list | tables create [options] | users list | users create --email E --password P
 //   users credit --email E --amount N | version set-min X.Y | settings starting-balance N
+//   credentials issue --name N --out FILE | credentials list | credentials revoke --id ID
 // Each answers 0 on success, 1 on a refused or failed request and 2 on a usage error, with
 // its result on `out` and its complaint on `err`.
 class AdminCommands {
@@ -30,6 +31,9 @@ class AdminCommands {
   int CreditUser(const Options& options);
   int SetMinimumVersion(const std::string& version);
   int SetStartingBalance(const std::string& amount);
+  int IssueCredential(const Options& options);
+  int ListCredentials();
+  int RevokeCredential(const Options& options);
 
   template <class T>
   bool Succeeded(const tasks::Task<T>& task);

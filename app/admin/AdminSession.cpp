@@ -3,13 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include "FirebaseClient/FirebaseObjects.h"
 
-AdminSession::AdminSession(const std::string& storeFile) {
-  backend::BackendOptions options;
-  options.storeFile = storeFile;
+AdminSession::AdminSession(backend::BackendOptions options) {
   options.mode = backend::BackendOptions::Mode::Service;
-  options.compositeIndexes = StoredRecordIndexes();
   backend_ = std::make_unique<backend::Backend>(std::move(options));
 }
 

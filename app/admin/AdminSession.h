@@ -8,14 +8,15 @@
 #include "engine/Runtime.h"
 #include "tasks/Task.h"
 
-// The operator tool's connection: an engine to deliver results and the store opened with the
-// service identity. Await steps frames until a request has completed.
+// The operator tool's connection: an engine to deliver results and the backend service reached
+// as a service caller. Await steps frames until a request has completed.
 class AdminSession {
  public:
-  explicit AdminSession(const std::string& storeFile);
+  // `options` names the service and holds the credential; the mode is set to Service here.
+  explicit AdminSession(backend::BackendOptions options);
 
   backend::Backend& backend() { return *backend_; }
-  // True when the store opened; otherwise `error` says why.
+  // True when the service answers; otherwise `error` says why.
   bool Open(std::string& error);
 
   template <class T>

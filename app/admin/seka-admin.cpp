@@ -1,14 +1,16 @@
-// The operator's tool for the backend store: tables, users, balances and the minimum version.
+// The operator's tool for the backend service: tables, users, balances, the minimum version and
+// service credentials.
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "AdminCommands.h"
 #include "AdminSession.h"
+#include "backend/BackendCallerOptions.h"
 #include "engine/Log.h"
 
 int main(int argc, char** argv) {
-  std::string storeFile;
+  backend::BackendCallerOptions caller;
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
@@ -16,25 +18,27 @@ int main(int argc, char** argv) {
       std::cout << AdminCommands::Usage();
       return 0;
     }
-    if (argument == "--backend") {
+    if (backend::BackendCallerOptions::IsOption(argument)) {
       if (i + 1 >= argc) {
-        std::cerr << "seka-admin: --backend needs a file (see --help)\n";
+        std::cerr << "seka-admin: " << argument << " needs a value (see --help)\n";
         return 2;
       }
-      storeFile = argv[++i];
+      caller.Set(argument, argv[++i]);
       continue;
     }
     words.push_back(argument);
   }
-  if (storeFile.empty()) {
-    std::cerr << "seka-admin: --backend FILE is required (see --help)\n";
+  backend::BackendOptions options;
+  options.mode = backend::BackendOptions::Mode::Service;
+  std::string error;
+  if (!caller.ApplyTo(options, error)) {
+    std::cerr << "seka-admin: " << error << " (see --help)\n";
     return 2;
   }
   engine::Log::SetStderrLevel(engine::LogLevel::Warning);
-  AdminSession session(storeFile);
-  std::string error;
+  AdminSession session(std::move(options));
   if (!session.Open(error)) {
-    std::cerr << "seka-admin: cannot open the store " << storeFile << ": " << error << "\n";
+    std::cerr << "seka-admin: cannot reach the backend service " << caller.url << ": " << error << "\n";
     return 1;
   }
   AdminCommands commands(session, std::cout, std::cerr);

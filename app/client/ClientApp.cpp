@@ -47,13 +47,11 @@ class FrameLimit : public engine::Component {
 };
 
 std::shared_ptr<backend::Backend> OpenBackend(const ClientOptions& options) {
-  std::error_code ignored;
-  std::filesystem::create_directories(std::filesystem::path(options.backendFile).parent_path(), ignored);
   backend::BackendOptions backendOptions;
-  backendOptions.storeFile = options.backendFile;
-  backendOptions.profileDirectory = options.profileDirectory;
   backendOptions.mode = backend::BackendOptions::Mode::Client;
-  backendOptions.compositeIndexes = StoredRecordIndexes();
+  backendOptions.profileDirectory = options.profileDirectory;
+  std::string ignored;
+  options.backend.ApplyTo(backendOptions, ignored);  // checked when the options were read
   return std::make_shared<backend::Backend>(std::move(backendOptions));
 }
 
@@ -77,36 +75,41 @@ int ClientApp::Run(const ClientOptions& options, const ClientGames& games) {
   // The device's culture (decimal separator, date form) comes from the locale it was started in.
   DeviceCulture::SetCurrent(DeviceCulture::FromLocale(""));
 
-  engine::Runtime runtime;
-  runtime.application().SetVersion(SEKA_APP_VERSION);
-  content::GameContent::Generate(runtime.resources());
-  sounds::TableSounds::Register(runtime.resources());
-
-  // The backend lives as long as the runtime: listeners still deliver while scenes tear down.
-  std::shared_ptr<backend::Backend> backendStore = OpenBackend(options);
-  FirebaseIntegration::UseBackend(backendStore);
-
-  if (!options.headless) {
-    std::string error;
-    auto window = render::Window::Open(render::WindowOptions{}, error);
-    if (window) {
-      engine::KeptComponent<render::WindowPresenter>(runtime, "Window", window);
-    } else {
-      engine::Log::Warning("No window (" + error + "): running headless");
-    }
-  }
-  if (options.frames > 0) engine::KeptComponent<FrameLimit>(runtime, "FrameLimit", options.frames);
-
   int exitCode = 0;
-  if (options.scripted()) {
-    ScriptedSession::Settings session{options.email, options.password, options.tableId, std::move(steps), options.stepTimeout, games};
-    engine::KeptComponent<ScriptedSession>(runtime, "ScriptedSession", std::move(session), exitCode);
+  {
+    engine::Runtime runtime;
+    runtime.application().SetVersion(SEKA_APP_VERSION);
+    content::GameContent::Generate(runtime.resources());
+    sounds::TableSounds::Register(runtime.resources());
+
+    // The backend lives as long as the runtime: listeners still deliver while scenes tear down.
+    std::shared_ptr<backend::Backend> backendStore = OpenBackend(options);
+    FirebaseIntegration::UseBackend(backendStore);
+
+    if (!options.headless) {
+      std::string error;
+      auto window = render::Window::Open(render::WindowOptions{}, error);
+      if (window) {
+        engine::KeptComponent<render::WindowPresenter>(runtime, "Window", window);
+      } else {
+        engine::Log::Warning("No window (" + error + "): running headless");
+      }
+    }
+    if (options.frames > 0) engine::KeptComponent<FrameLimit>(runtime, "FrameLimit", options.frames);
+
+    if (options.scripted()) {
+      ScriptedSession::Settings session{options.email, options.password, options.tableId, std::move(steps), options.stepTimeout, games};
+      engine::KeptComponent<ScriptedSession>(runtime, "ScriptedSession", std::move(session), exitCode);
+    }
+
+    ClientScenes::Register(runtime.scenes(), ClientScenes::Settings{games});
+    runtime.scenes().LoadScene(options.devTools ? DevToolsScene::kName : ClientScenes::kStartupScene);
+
+    engine::FixedRateDriver driver(runtime, options.fps);
+    driver.Run(&stopRequested);
   }
-
-  ClientScenes::Register(runtime.scenes(), ClientScenes::Settings{games});
-  runtime.scenes().LoadScene(options.devTools ? DevToolsScene::kName : ClientScenes::kStartupScene);
-
-  engine::FixedRateDriver driver(runtime, options.fps);
-  driver.Run(&stopRequested);
+  // The backend outlives the runtime's components and goes before main returns: its threads
+  // end while the TLS library is still there (it cleans up at exit).
+  FirebaseIntegration::UseBackend(nullptr);
   return exitCode;
 }

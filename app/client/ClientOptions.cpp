@@ -12,9 +12,9 @@ std::string ClientOptions::HelpText(const std::string& gameCommands) {
          "\n"
          "Runs the game client.\n"
          "\n"
-         "Options:\n"
-         "  --backend FILE    the backend store shared with the table servers (default var/backend.db)\n"
-         "  --profile DIR     where this client keeps its sign-in (default var/profile)\n"
+         "Options:\n") +
+         backend::BackendCallerOptions::HelpText(false) +
+         std::string("  --profile DIR     where this client keeps its sign-in (default var/profile)\n"
          "  --headless        run without a window (tests and scripted clients)\n"
          "  --frames N        quit after N frames (default: run until closed)\n"
          "  --fps N           frames per second of the frame loop (default 60)\n"
@@ -77,15 +77,21 @@ std::optional<ClientOptions> ClientOptions::Parse(int argc, char** argv, std::st
         return std::nullopt;
       }
       options.devTools = true;
-    } else if (arg == "--backend" || arg == "--profile" || arg == "--email" || arg == "--password" || arg == "--table" ||
+    } else if (backend::BackendCallerOptions::IsOption(arg) && arg != "--credential") {
+      auto value = next();
+      if (!value || value->empty()) {
+        message = std::string(arg) + " needs a value";
+        return std::nullopt;
+      }
+      options.backend.Set(arg, std::string(*value));
+    } else if (arg == "--profile" || arg == "--email" || arg == "--password" || arg == "--table" ||
                arg == "--script") {
       auto value = next();
       if (!value || value->empty()) {
         message = std::string(arg) + " needs a value";
         return std::nullopt;
       }
-      std::string& target = arg == "--backend"    ? options.backendFile
-                            : arg == "--profile"  ? options.profileDirectory
+      std::string& target = arg == "--profile"    ? options.profileDirectory
                             : arg == "--email"    ? options.email
                             : arg == "--password" ? options.password
                             : arg == "--table"    ? options.tableId
@@ -112,6 +118,8 @@ std::optional<ClientOptions> ClientOptions::Parse(int argc, char** argv, std::st
       return std::nullopt;
     }
   }
+  backend::BackendOptions check;
+  if (!options.backend.ApplyTo(check, message)) return std::nullopt;
   if (options.email.empty() != options.password.empty()) {
     message = "--email and --password go together";
     return std::nullopt;

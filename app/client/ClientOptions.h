@@ -3,9 +3,11 @@
 #include <optional>
 #include <string>
 
+#include "backend/BackendCallerOptions.h"
+
 // The command line of seka-client.
 struct ClientOptions {
-  std::string backendFile = "var/backend.db";
+  backend::BackendCallerOptions backend;  // the service; a client never opens a store
   std::string profileDirectory = "var/profile";
   bool headless = false;
   long frames = 0;  // 0: run until the window closes or a signal arrives

@@ -115,16 +115,17 @@ int ServerApp::Run(const std::atomic<int>& signals) {
   runtime_ = &runtime;
   runtime.application().SetVersion(SEKA_APP_VERSION);
 
-  std::error_code ignored;
-  std::filesystem::create_directories(std::filesystem::path(options_.backendFile).parent_path(), ignored);
   backend::BackendOptions backendOptions;
-  backendOptions.storeFile = options_.backendFile;
   backendOptions.mode = backend::BackendOptions::Mode::Service;
-  backendOptions.compositeIndexes = StoredRecordIndexes();
+  std::string backendError;
+  if (!options_.backend.ApplyTo(backendOptions, backendError)) {
+    Logger::LogError("The backend service: " + backendError);
+    return 1;
+  }
   auto serviceBackend = std::make_shared<backend::Backend>(std::move(backendOptions));
   const auto status = serviceBackend->CheckStore();
-  if (!Await(status) || status.Result() != backend::StoreStatus::Available) {
-    Logger::LogError("The backend store " + options_.backendFile + " is not available");
+  if (!Await(status, 20) || status.Result() != backend::StoreStatus::Available) {
+    Logger::LogError("The backend service " + options_.backend.url + " is not available");
     return 1;
   }
 

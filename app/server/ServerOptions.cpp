@@ -22,7 +22,9 @@ const char* ServerOptions::HelpText() {
          "\n"
          "Options (the command line overrides the configuration file):\n"
          "  --config FILE         JSON configuration, see below\n"
-         "  --backend FILE        the backend store (default var/backend.db)\n"
+         "  --backend URL         the backend service, https://HOST:PORT\n"
+         "  --backend-pin HEX     its certificate's SHA-256 fingerprint (or --backend-ca FILE: a CA file)\n"
+         "  --credential FILE     this server's service credential (seka-admin credentials issue), mode 0600\n"
          "  --listen ADDRESS      numeric address to listen on (default 0.0.0.0)\n"
          "  --public-address IP   the address clients connect to, as published (default 127.0.0.1)\n"
          "  --port N              the port (default 7777; 0 picks a free one)\n"
@@ -34,7 +36,8 @@ const char* ServerOptions::HelpText() {
          "  --help                show this text\n"
          "\n"
          "Configuration file (every key optional):\n"
-         "  {\"backend\": \"var/backend.db\", \"listenAddress\": \"0.0.0.0\", \"publicAddress\": \"127.0.0.1\",\n"
+         "  {\"backend\": \"https://127.0.0.1:8443\", \"backendPin\": \"HEX\", \"backendCa\": \"ca.pem\",\n"
+         "   \"credential\": \"server.secret\", \"listenAddress\": \"0.0.0.0\", \"publicAddress\": \"127.0.0.1\",\n"
          "   \"port\": 7777, \"serverId\": \"local-1\", \"certificate\": \"cert.pem\", \"privateKey\": \"key.pem\",\n"
          "   \"tickRate\": 30,\n"
          "   \"timings\": {\"timeToJoin\": 30, \"turnTime\": 20, \"maxInactiveTime\": 300, \"timeToStartMatch\": 5},\n"
@@ -222,7 +225,10 @@ bool ServerOptions::ApplyConfig(const std::string& jsonText, ServerOptions& opti
     return false;
   }
   ObjectReader reader(json, "the configuration", error);
-  reader.Text("backend", options.backendFile);
+  reader.Text("backend", options.backend.url);
+  reader.Text("backendPin", options.backend.certificateSha256);
+  reader.Text("backendCa", options.backend.caFile);
+  reader.Text("credential", options.backend.credentialFile);
   reader.Text("listenAddress", options.listenAddress);
   reader.Text("publicAddress", options.publicAddress);
   reader.Int("port", 0, 65535, options.port);
@@ -262,7 +268,7 @@ std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::st
       exitNow = true;
       return ServerOptions{};
     }
-    static const std::set<std::string> kValued{"--config", "--backend", "--listen", "--public-address", "--port",
+    static const std::set<std::string> kValued{"--config", "--backend", "--backend-pin", "--backend-ca", "--credential", "--listen", "--public-address", "--port",
                                                "--server-id", "--cert", "--key", "--tick-rate"};
     if (!kValued.contains(arg)) {
       message = "unknown option " + arg + " (see --help)";
@@ -293,7 +299,11 @@ std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::st
       return std::nullopt;
     }
   }
-  const std::map<std::string, std::string*> texts{{"--backend", &options.backendFile},   {"--listen", &options.listenAddress},
+  const std::map<std::string, std::string*> texts{{"--backend", &options.backend.url},
+                                                 {"--backend-pin", &options.backend.certificateSha256},
+                                                 {"--backend-ca", &options.backend.caFile},
+                                                 {"--credential", &options.backend.credentialFile},
+                                                 {"--listen", &options.listenAddress},
                                                  {"--public-address", &options.publicAddress}, {"--server-id", &options.serverId},
                                                  {"--cert", &options.certificateFile},         {"--key", &options.privateKeyFile}};
   for (const auto& [arg, value] : given) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "FirebaseClient/FirebaseObjects.h"
+#include "backend/BackendCallerOptions.h"
 #include "Networking/TableSettings.h"
 
 // A table that the configuration asks the server to host: its stored record (Id empty: a new
@@ -29,7 +30,7 @@ struct GameTimings {
 
 // The table server's settings: the command line over an optional JSON configuration file.
 struct ServerOptions {
-  std::string backendFile = "var/backend.db";
+  backend::BackendCallerOptions backend;  // the backend service and this server's credential
   std::string listenAddress = "0.0.0.0";
   std::string publicAddress = "127.0.0.1";
   int port = 7777;

@@ -1,32 +1,33 @@
-// Backend timings: a write of one process reaching a listener of another, the match-history
-// page of one user among 100,000 stored matches, and a client's partial update.
+// The backend service's timings on loopback, through seka-backend's own code in this process:
+// a document read and a partial update by 64 concurrent callers (p50, p99, calls per second), a
+// write reaching 1,000 listening clients, and the match-history page of one user among 100,000
+// stored matches. The storage is the embedded SQLite file; MakeStorage is the one place where
+// another kind of storage plugs in.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <csignal>
-#include <cstring>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "FirebaseClient/FirebaseObjects.h"
 #include "MatchStoreFiller.h"
 #include "backend/Backend.h"
 #include "backend/SqliteStorage.h"
+#include "backend/service/LocalService.h"
 #include "engine/Drivers.h"
+#include "engine/Log.h"
 #include "engine/Runtime.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace backend;
+using Clock = std::chrono::steady_clock;
 
-std::int64_t MonotonicNanos() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+constexpr int kCallers = 64;
+constexpr int kListeners = 1000;
 
 std::string BenchDirectory() {
   const auto dir = std::filesystem::temp_directory_path() / "seka-backend-bench";
@@ -34,85 +35,172 @@ std::string BenchDirectory() {
   return dir.string();
 }
 
-BackendOptions ServiceOptions(const std::string& file) {
-  BackendOptions options;
-  options.storeFile = file;
-  options.mode = BackendOptions::Mode::Service;
-  options.passwordCost = PasswordHasher::Cost::Minimal();
-  options.compositeIndexes = StoredRecordIndexes();
-  return options;
+// The storage of a bench's service: the SQLite file `name` in the bench directory.
+service::LocalService::StorageFactory MakeStorage(const std::string& name) {
+  const std::string file = BenchDirectory() + "/" + name + ".db";
+  return [file] { return std::make_unique<SqliteStorage>(SqliteStorage::Settings{file}); };
 }
 
-// Steps the engine until the task completes (results are delivered by the frame's drain).
+std::unique_ptr<service::LocalService> StartService(const std::string& name) {
+  service::ServiceSettings settings;
+  settings.port = 0;
+  settings.passwordCost = PasswordHasher::Cost::Minimal();
+  settings.compositeIndexes = StoredRecordIndexes();
+  settings.logRefusals = false;
+  settings.limits.signInsPerAddress = 1'000'000;
+  settings.limits.maxConnections = 100'000;
+  auto local = std::make_unique<service::LocalService>(settings, MakeStorage(name));
+  if (auto started = local->Start(); !started) {
+    std::fprintf(stderr, "backend_bench: %s\n", started.error().Message().c_str());
+    std::exit(1);
+  }
+  return local;
+}
+
 template <class T>
-void Await(engine::ManualDriver& driver, const tasks::Task<T>& task) {
-  while (!task.IsCompleted()) driver.Step();
+T Await(engine::ManualDriver& driver, tasks::Task<T> task) {
+  while (!task.IsCompleted()) {
+    driver.Step();
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+  }
   if (!task.IsCompletedSuccessfully()) {
     std::fprintf(stderr, "backend_bench: %s\n", task.Error().c_str());
     std::exit(1);
   }
+  if constexpr (!std::is_void_v<T>) return task.Result();
 }
 
-// The second process of the latency benchmark: answers each ping with a pong that carries
-// how long the ping took to reach its listener.
-int RunEcho(const std::string& file) {
-  engine::Runtime runtime;
-  engine::ManualDriver driver(runtime);
-  Backend store(ServiceOptions(file));
-  Await(driver, store.CheckStore());
-  std::int64_t last = -1;
-  auto listener = store.documents().DocAt("bench/ping").Listen([&](const Document& ping) {
-    const auto n = ping.FieldAs<std::int64_t>("n");
-    const auto sent = ping.FieldAs<std::int64_t>("sent");
-    if (!n || !sent || *n == last) return;
-    last = *n;
-    const std::int64_t oneWay = MonotonicNanos() - *sent;
-    store.documents().DocAt("bench/pong").Set({{"n", *n}, {"oneWay", oneWay}});
-  });
-  while (getppid() != 1) {
-    driver.Step();
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
-  }
-  return 0;
+double Percentile(std::vector<double> values, double fraction) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, static_cast<std::size_t>(fraction * static_cast<double>(values.size())))];
 }
 
-void CrossProcessListener(benchmark::State& state) {
-  const std::string file = BenchDirectory() + "/latency.db";
-  std::filesystem::remove(file);
-  engine::Runtime runtime;
-  engine::ManualDriver driver(runtime);
-  Backend store(ServiceOptions(file));
-  Await(driver, store.CheckStore());
-  Await(driver, store.documents().DocAt("bench/ping").Set({{"n", -1}, {"sent", 0}}));
-
-  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string echo = "--echo";
-  std::vector<char*> argv{self.data(), echo.data(), const_cast<char*>(file.c_str()), nullptr};
-  pid_t child = 0;
-  posix_spawn(&child, self.c_str(), nullptr, nullptr, argv.data(), environ);
-
-  std::int64_t seen = -1;
-  double oneWaySum = 0;
-  auto listener = store.documents().DocAt("bench/pong").Listen([&](const Document& pong) {
-    const auto n = pong.FieldAs<std::int64_t>("n");
-    if (!n || *n <= seen) return;
-    seen = *n;
-    oneWaySum += static_cast<double>(pong.FieldAs<std::int64_t>("oneWay").value_or(0));
-  });
-  // Let the echo process start and attach its listener.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  std::int64_t n = 0;
+// Runs `calls` calls from kCallers callers at once, each starting its next call when its last
+// has completed, and reports the latency percentiles and the throughput.
+template <class Call>
+void Concurrently(benchmark::State& state, engine::ManualDriver& driver, int calls, Call call) {
+  using TaskType = decltype(call(0));
+  struct Pending {
+    std::optional<TaskType> task;
+    Clock::time_point began;
+    bool busy = false;
+  };
+  std::vector<double> latencies;
   for (auto _ : state) {
-    ++n;
-    store.documents().DocAt("bench/ping").Set({{"n", n}, {"sent", MonotonicNanos()}});
-    while (seen < n) driver.Step();
+    latencies.clear();
+    std::vector<Pending> callers(kCallers);
+    int started = 0, done = 0;
+    const auto begin = Clock::now();
+    while (done < calls) {
+      for (int i = 0; i < kCallers; ++i) {
+        Pending& p = callers[static_cast<std::size_t>(i)];
+        if (p.busy && p.task->IsCompleted()) {
+          if (!p.task->IsCompletedSuccessfully()) state.SkipWithError(p.task->Error().c_str());
+          latencies.push_back(std::chrono::duration<double, std::micro>(Clock::now() - p.began).count());
+          p.busy = false;
+          ++done;
+        }
+        if (!p.busy && started < calls) {
+          p.began = Clock::now();
+          p.task = call(i);
+          p.busy = true;
+          ++started;
+        }
+      }
+      driver.Step();
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    state.counters["p50_us"] = Percentile(latencies, 0.5);
+    state.counters["p99_us"] = Percentile(latencies, 0.99);
+    state.counters["calls_per_s"] = static_cast<double>(calls) / seconds;
   }
-  state.counters["one_way_ms"] = oneWaySum / static_cast<double>(n) / 1e6;
-  listener.Stop();
-  kill(child, SIGTERM);
-  waitpid(child, nullptr, 0);
 }
-BENCHMARK(CrossProcessListener)->Unit(benchmark::kMillisecond)->Iterations(200)->UseRealTime();
+
+std::vector<std::unique_ptr<Backend>> OpenCallers(engine::ManualDriver& driver, const service::LocalService& local, BackendOptions::Mode mode,
+                                                  int count) {
+  std::vector<std::unique_ptr<Backend>> callers;
+  for (int i = 0; i < count; ++i) {
+    callers.push_back(std::make_unique<Backend>(local.CallerOptions(mode)));
+    Await(driver, callers.back()->CheckStore());
+  }
+  return callers;
+}
+
+void DocumentRead(benchmark::State& state) {
+  engine::Runtime runtime;
+  engine::ManualDriver driver(runtime);
+  std::filesystem::remove(BenchDirectory() + "/read.db");
+  auto local = StartService("read");
+  auto callers = OpenCallers(driver, *local, BackendOptions::Mode::Service, kCallers);
+  Await(driver, callers[0]->documents().DocAt("tables/t1").Set({{"Name", "Стіл 1"}, {"PlayersCount", 3}, {"Order", 1}}));
+  Concurrently(state, driver, 20'000,
+               [&](int i) { return callers[static_cast<std::size_t>(i)]->documents().DocAt("tables/t1").Get(ReadSource::Server); });
+}
+BENCHMARK(DocumentRead)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void PartialUpdate(benchmark::State& state) {
+  engine::Runtime runtime;
+  engine::ManualDriver driver(runtime);
+  std::filesystem::remove(BenchDirectory() + "/update.db");
+  auto local = StartService("update");
+  auto admin = std::make_unique<Backend>(local->CallerOptions(BackendOptions::Mode::Service));
+  Await(driver, admin->CheckStore());
+  auto callers = OpenCallers(driver, *local, BackendOptions::Mode::Client, kCallers);
+  std::vector<DocumentRef> editable;
+  for (int i = 0; i < kCallers; ++i) {
+    const std::string email = "caller" + std::to_string(i) + "@example.com";
+    Await(driver, admin->admin().CreateAccount(email, "secret1"));
+    auto user = Await(driver, callers[static_cast<std::size_t>(i)]->accounts().SignIn(email, "secret1"));
+    editable.push_back(callers[static_cast<std::size_t>(i)]->documents().DocAt("users/" + user->userId() + "/states/editable"));
+  }
+  int avatar = 0;
+  Concurrently(state, driver, 20'000, [&](int i) {
+    return editable[static_cast<std::size_t>(i)].Update({{"nickname", "bench"}, {"avatar", ++avatar % 10}});
+  });
+}
+BENCHMARK(PartialUpdate)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// One write of a document that 1,000 clients listen to: the time until each of them has it.
+void WriteToListeners(benchmark::State& state) {
+  engine::Log::SetStderrLevel(engine::LogLevel::Error);
+  engine::Runtime runtime;
+  engine::ManualDriver driver(runtime);
+  std::filesystem::remove(BenchDirectory() + "/fanout.db");
+  auto local = StartService("fanout");
+  auto writer = std::make_unique<Backend>(local->CallerOptions(BackendOptions::Mode::Service));
+  Await(driver, writer->CheckStore());
+  Await(driver, writer->documents().DocAt("tables/t1").Set({{"n", 0}}));
+  auto listeners = OpenCallers(driver, *local, BackendOptions::Mode::Service, kListeners);
+  std::vector<int> seen(kListeners, -1);
+  std::vector<double> delays;
+  Clock::time_point sentAt;
+  int round = 0;
+  std::vector<Subscription> subscriptions;
+  for (int i = 0; i < kListeners; ++i) {
+    subscriptions.push_back(listeners[static_cast<std::size_t>(i)]->documents().DocAt("tables/t1").Listen([&, i](const Document& document) {
+      const int n = document.FieldAs<int>("n").value_or(-1);
+      if (n == round && seen[static_cast<std::size_t>(i)] != n) delays.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sentAt).count());
+      seen[static_cast<std::size_t>(i)] = n;
+    }));
+  }
+  const auto everyone = [&](int n) { return std::all_of(seen.begin(), seen.end(), [n](int value) { return value == n; }); };
+  while (!everyone(0)) driver.Step();
+  for (auto _ : state) {
+    delays.clear();
+    for (round = 1; round <= 20; ++round) {
+      sentAt = Clock::now();
+      writer->documents().DocAt("tables/t1").Set({{"n", round}});
+      const auto deadline = Clock::now() + std::chrono::seconds(10);
+      while (!everyone(round) && Clock::now() < deadline) driver.Step();
+    }
+    state.counters["p50_ms"] = Percentile(delays, 0.5);
+    state.counters["p99_ms"] = Percentile(delays, 0.99);
+    state.counters["deliveries"] = static_cast<double>(delays.size());
+  }
+  for (auto& subscription : subscriptions) subscription.Stop();
+}
+BENCHMARK(WriteToListeners)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 constexpr int kMatches = 100'000;
 constexpr int kUsers = 1000;
@@ -120,28 +208,27 @@ constexpr const char* kHeavyUser = "heavy-user";
 
 // 100,000 matches over the last two days, six players each drawn from 1,000 users, and one
 // user who played a third of them. Built once and kept between runs.
-std::string HistoryStore(Timestamp now) {
-  const std::string file = BenchDirectory() + "/history.db";
-  SqliteStorage storage(SqliteStorage::Settings{file});
-  if (!storage.Open().ok()) std::exit(1);
-  storage.EnsureCompositeIndex(StoredRecordIndexes()[0]);
+void BuildHistory(Timestamp now) {
+  auto storage = MakeStorage("history")();
+  if (!storage->Open().ok()) std::exit(1);
+  storage->EnsureCompositeIndex(StoredRecordIndexes()[0]);
   QuerySpec all{ResourcePath().Child("matches"), {}, {}, {}, {}};
   all.filters = {{"players", FilterOp::ArrayContains, "user-0"}};
-  if (auto existing = storage.RunQuery(all); existing.ok() && !existing.value().empty()) return file;
+  if (auto existing = storage->RunQuery(all); existing.ok() && !existing.value().empty()) return;
   MatchStoreFiller::Settings settings;
   settings.count = kMatches;
   settings.players = MatchStoreFiller::NumberedUsers(kUsers);
   settings.featuredPlayer = kHeavyUser;
-  MatchStoreFiller::Fill(storage, now, settings);
-  return file;
+  MatchStoreFiller::Fill(*storage, now, settings);
 }
 
 void HistoryQuery(benchmark::State& state, const std::string& user) {
   const Timestamp now = Timestamp::FromTimePoint(std::chrono::system_clock::now());
-  const std::string file = HistoryStore(now);
+  BuildHistory(now);
   engine::Runtime runtime;
   engine::ManualDriver driver(runtime);
-  Backend store(ServiceOptions(file));
+  auto local = StartService("history");
+  Backend store(local->CallerOptions(BackendOptions::Mode::Service));
   Await(driver, store.CheckStore());
   auto page = store.documents()
                   .Collection("matches")
@@ -150,9 +237,8 @@ void HistoryQuery(benchmark::State& state, const std::string& user) {
                   .OrderBy("startTime", Direction::Descending)
                   .OrderById(Direction::Descending)
                   .Limit(10);
-  auto first = page.Get();
-  Await(driver, first);
-  const auto& last = first.Result().documents.back();
+  const QueryResult first = Await(driver, page.Get());
+  const auto& last = first.documents.back();
   const auto second = page.StartAfter({*last.Find("startTime"), last.id()});
   bool useCursor = false;
   for (auto _ : state) {
@@ -166,42 +252,6 @@ void HistoryQuery(benchmark::State& state, const std::string& user) {
 BENCHMARK_CAPTURE(HistoryQuery, typical_user, std::string("user-17"))->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_CAPTURE(HistoryQuery, user_in_a_third_of_all_matches, std::string(kHeavyUser))->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void PartialUpdate(benchmark::State& state, SqliteStorage::SyncPolicy sync) {
-  const std::string file = BenchDirectory() + "/update.db";
-  std::filesystem::remove(file);
-  engine::Runtime runtime;
-  engine::ManualDriver driver(runtime);
-  {
-    Backend service(ServiceOptions(file));
-    Await(driver, service.CheckStore());
-    Await(driver, service.admin().CreateAccount("bench@example.com", "secret1"));
-  }
-  BackendOptions options = ServiceOptions(file);
-  options.mode = BackendOptions::Mode::Client;
-  options.sync = sync;
-  Backend client(options);
-  Await(driver, client.CheckStore());
-  auto signedIn = client.accounts().SignIn("bench@example.com", "secret1");
-  Await(driver, signedIn);
-  const auto editable = client.documents().DocAt("users/" + signedIn.Result()->userId() + "/states/editable");
-  int avatar = 0;
-  for (auto _ : state) {
-    auto updated = editable.Update({{"nickname", "bench"}, {"avatar", ++avatar % 10}});
-    while (!updated.IsCompleted()) {
-    }
-    if (!updated.IsCompletedSuccessfully()) state.SkipWithError(updated.Error().c_str());
-  }
-}
-BENCHMARK_CAPTURE(PartialUpdate, wal_synchronous_normal, SqliteStorage::SyncPolicy::Normal)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(PartialUpdate, wal_synchronous_full, SqliteStorage::SyncPolicy::Full)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--echo") == 0) return RunEcho(argv[2]);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+BENCHMARK_MAIN();

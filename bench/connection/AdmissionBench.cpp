@@ -20,7 +20,9 @@
 #include "Networking/TablesManager.h"
 #include "Networking/TablesNetworkManager.h"
 #include "backend/Backend.h"
+#include "backend/SqliteStorage.h"
 #include "backend/UserSession.h"
+#include "backend/service/LocalService.h"
 #include "engine/Drivers.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
@@ -43,14 +45,17 @@ class AdmissionRig {
     engine::Log::SetStderrLevel(engine::LogLevel::Error);
     std::string pattern = (std::filesystem::temp_directory_path() / "admission-bench-XXXXXX").string();
     directory_ = ::mkdtemp(pattern.data());
-    backend::BackendOptions options;
-    options.storeFile = directory_ + "/store.db";
-    options.mode = backend::BackendOptions::Mode::Service;
-    options.passwordCost = backend::PasswordHasher::Cost::Minimal();
-    service_ = std::make_shared<backend::Backend>(options);
+    backend::service::ServiceSettings serviceSettings;
+    serviceSettings.port = 0;
+    serviceSettings.passwordCost = backend::PasswordHasher::Cost::Minimal();
+    serviceSettings.logRefusals = false;
+    serviceSettings.limits.signInsPerAddress = 1'000'000;
+    local_ = std::make_unique<backend::service::LocalService>(
+        serviceSettings, [file = directory_ + "/store.db"] { return std::make_unique<backend::SqliteStorage>(backend::SqliteStorage::Settings{file}); });
+    if (!local_->Start()) throw std::runtime_error("the backend service did not start");
+    service_ = std::make_shared<backend::Backend>(local_->CallerOptions(backend::BackendOptions::Mode::Service));
     Await(service_->CheckStore());
-    options.mode = backend::BackendOptions::Mode::Client;
-    client_ = std::make_unique<backend::Backend>(options);
+    client_ = std::make_unique<backend::Backend>(local_->CallerOptions(backend::BackendOptions::Mode::Client));
     Await(client_->CheckStore());
     for (int i = 0; i < kBatch; ++i) tokens_.push_back(NewUserToken("player" + std::to_string(i) + "@example.test"));
 
@@ -152,6 +157,7 @@ class AdmissionRig {
   engine::Runtime runtime_;
   engine::ManualDriver driver_{runtime_};
   std::string directory_;
+  std::unique_ptr<backend::service::LocalService> local_;
   std::shared_ptr<backend::Backend> service_;
   std::unique_ptr<backend::Backend> client_;
   std::vector<std::string> tokens_;

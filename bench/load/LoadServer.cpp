@@ -14,7 +14,7 @@ constexpr auto kStopTimeout = std::chrono::seconds(120);
 }  // namespace
 
 std::string LoadServer::Start(const LoadOptions& options, const std::string& binary, const std::string& workDirectory,
-                              const std::string& storeFile) {
+                              const std::vector<std::string>& backendArguments) {
   const std::string config = workDirectory + "/server.json";
   {
     std::ofstream file(config);
@@ -26,11 +26,13 @@ std::string LoadServer::Start(const LoadOptions& options, const std::string& bin
     if (!file) return "cannot write " + config;
   }
   logFile_ = workDirectory + "/server.log";
-  process_ = std::make_unique<ChildProcess>(binary,
-                                            std::vector<std::string>{"--backend", storeFile, "--port", "0", "--listen", "127.0.0.1",
-                                                                     "--server-id", kServerId, "--tick-rate", std::to_string(options.tickRate),
-                                                                     "--config", config},
-                                            logFile_);
+  std::vector<std::string> arguments = backendArguments;
+  for (const std::string& argument : {std::string("--port"), std::string("0"), std::string("--listen"), std::string("127.0.0.1"),
+                                      std::string("--server-id"), std::string(kServerId), std::string("--tick-rate"),
+                                      std::to_string(options.tickRate), std::string("--config"), config}) {
+    arguments.push_back(argument);
+  }
+  process_ = std::make_unique<ChildProcess>(binary, arguments, logFile_);
   if (!process_->started()) return "cannot start " + binary;
   const auto line = process_->WaitForLine("ready ", kStartTimeout);
   if (!line || !(ready_ = ServerReadyLine::Parse(*line))) return "the server did not get ready (see " + logFile_ + ")";

@@ -9,6 +9,7 @@
 #include "backend/FieldWriter.h"
 #include "backend/RandomIds.h"
 #include "backend/UserSession.h"
+#include "backend/service/LocalService.h"
 
 namespace {
 
@@ -24,19 +25,15 @@ std::string ErrorOf(const Task& task, const std::string& what) {
 }  // namespace
 
 std::unique_ptr<backend::Backend> LoadStore::Open(bool service) const {
-  backend::BackendOptions options;
-  options.storeFile = storeFile_;
-  options.mode = service ? backend::BackendOptions::Mode::Service : backend::BackendOptions::Mode::Client;
-  options.passwordCost = backend::PasswordHasher::Cost::Minimal();
-  options.compositeIndexes = StoredRecordIndexes();
-  return std::make_unique<backend::Backend>(std::move(options));
+  return std::make_unique<backend::Backend>(
+      service_.CallerOptions(service ? backend::BackendOptions::Mode::Service : backend::BackendOptions::Mode::Client));
 }
 
 std::string LoadStore::Create(int tables, const std::string& serverId) {
   const auto store = Open(true);
   const auto status = store->CheckStore();
   pump_.Until([&] { return status.IsCompleted(); }, kRequestSeconds);
-  if (!status.IsCompletedSuccessfully() || status.Result() != backend::StoreStatus::Available) return "the store " + storeFile_ + " is not available";
+  if (!status.IsCompletedSuccessfully() || status.Result() != backend::StoreStatus::Available) return "the backend service is not available";
   const auto balance = store->admin().SetStartingBalance(kStartingBalance);
   pump_.Until([&] { return balance.IsCompleted(); }, kRequestSeconds);
   if (auto error = ErrorOf(balance, "starting balance"); !error.empty()) return error;

@@ -8,9 +8,12 @@
 class FramePump;
 namespace backend {
 class Backend;
+namespace service {
+class LocalService;
 }
+}  // namespace backend
 
-// The load run's store: N swara tables assigned to the load server and six users for each,
+// The load run's data, made through the run's backend service: N swara tables assigned to the load server and six users for each,
 // with an ID token per user for the handshake. Accounts are made by the service with the
 // cheapest password hash (their passwords only matter for minting the tokens) and a starting
 // balance no run can spend.
@@ -22,7 +25,7 @@ class LoadStore {
     std::string idToken;
   };
 
-  LoadStore(std::string storeFile, FramePump& pump) : storeFile_(std::move(storeFile)), pump_(pump) {}
+  LoadStore(const backend::service::LocalService& service, FramePump& pump) : service_(service), pump_(pump) {}
 
   // Creates the tables and the users; an error text, or empty.
   std::string Create(int tables, const std::string& serverId);
@@ -38,7 +41,7 @@ class LoadStore {
  private:
   std::unique_ptr<backend::Backend> Open(bool service) const;
 
-  std::string storeFile_;
+  const backend::service::LocalService& service_;
   FramePump& pump_;
   std::vector<std::string> tableIds_;
   std::vector<User> users_;

@@ -8,6 +8,10 @@
 #include <filesystem>
 #include <string>
 
+#include "FirebaseClient/FirebaseObjects.h"
+#include "backend/ServiceCredential.h"
+#include "backend/SqliteStorage.h"
+#include "backend/service/LocalService.h"
 #include "FramePump.h"
 #include "LoadOptions.h"
 #include "LoadRun.h"
@@ -107,6 +111,22 @@ int main(int argc, char** argv) {
     return Fail(why);
   };
   const std::string storeFile = work + "/store.db";
+  // The run's backend service, in this process; the table server reaches it as a service caller.
+  backend::service::ServiceSettings settings;
+  settings.port = 0;
+  settings.passwordCost = backend::PasswordHasher::Cost::Minimal();
+  settings.compositeIndexes = StoredRecordIndexes();
+  settings.logRefusals = false;
+  settings.limits.signInsPerAddress = 1'000'000;
+  settings.limits.maxConnections = 100'000;
+  backend::service::LocalService service(settings,
+                                         [storeFile] { return std::make_unique<backend::SqliteStorage>(backend::SqliteStorage::Settings{storeFile}); });
+  if (auto started = service.Start(); !started) return failed("the backend service did not start: " + started.error().Message());
+  const std::string credentialFile = work + "/server.secret";
+  std::string credentialError;
+  if (!backend::ServiceCredential::WriteNewFile(credentialFile, service.credential(), credentialError)) return failed(credentialError);
+  const std::vector<std::string> backendArguments{"--backend", service.url(), "--backend-pin", service.fingerprint(), "--credential",
+                                                  credentialFile};
 
   // The driver's own engine: its frames carry the backend's results and the clients' clock.
   engine::Runtime runtime;
@@ -115,7 +135,7 @@ int main(int argc, char** argv) {
 
   int exitCode = 1;
   {
-    LoadStore store(storeFile, pump);
+    LoadStore store(service, pump);
     auto started = std::chrono::steady_clock::now();
     if (const std::string error = store.Create(options->tables, LoadServer::kServerId); !error.empty()) return failed(error);
     std::printf("store: %d tables and %zu users in %.1f s\n", options->tables, store.users().size(), SecondsSince(started));
@@ -126,7 +146,7 @@ int main(int argc, char** argv) {
     LoadServer server;
     started = std::chrono::steady_clock::now();
     const std::string binary = options->serverBinary.empty() ? DefaultServerBinary() : options->serverBinary;
-    if (const std::string error = server.Start(*options, binary, work, storeFile); !error.empty()) return failed(error);
+    if (const std::string error = server.Start(*options, binary, work, backendArguments); !error.empty()) return failed(error);
     std::printf("server: ready with %u tables in %.1f s\n", server.ready().tables, SecondsSince(started));
 
     exitCode = LoadRun(*options, pump, server, store).Run();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/AccountInfo.h"
 #include "backend/IdTokenCodec.h"
 #include "tasks/Task.h"
 
@@ -13,14 +14,9 @@ namespace backend {
 
 class BackendCore;
 
-struct AccountInfo {
-  std::string userId;
-  std::string email;
-};
-
-// Account work of the service identity: the table server verifies ID tokens, the operator's
-// tool creates and lists accounts and sets the starting balance. In client mode every call
-// fails with "Permission denied".
+// Account work of a service caller: the table server verifies ID tokens, the operator's tool
+// creates and lists accounts, sets the starting balance and issues service credentials. In
+// client mode every call fails with "Permission denied".
 class AccountAdmin {
  public:
   explicit AccountAdmin(std::shared_ptr<BackendCore> core) : core_(std::move(core)) {}
@@ -29,12 +25,18 @@ class AccountAdmin {
   tasks::Task<std::string> CreateAccount(const std::string& email, const std::string& password) const;
   tasks::Task<std::vector<AccountInfo>> ListAccounts() const;
   tasks::Task<std::optional<AccountInfo>> FindAccount(const std::string& email) const;
-  // The token's claims when its signature is by this store's key, it has not expired and its
-  // user still exists; otherwise "Unauthenticated: ..." with the reason.
+  // The token's claims when its signature is by a key of the service and it has not expired;
+  // otherwise "Unauthenticated: ..." with the reason. Checked here with the service's public
+  // keys (fetched once, and again for a key not seen yet).
   tasks::Task<TokenClaims> VerifyIdToken(const std::string& token) const;
   // The balance written into each new user's read-only document.
   tasks::Task<std::int64_t> StartingBalance() const;
   tasks::Task<void> SetStartingBalance(std::int64_t balance) const;
+  // A new service credential for `name` (its whole text, to be kept in a 0600 file); the
+  // service only learns its hash.
+  tasks::Task<std::string> IssueCredential(const std::string& name) const;
+  tasks::Task<std::vector<CredentialInfo>> ListCredentials() const;
+  tasks::Task<void> RevokeCredential(const std::string& id) const;
 
  private:
   template <class T, class Work>

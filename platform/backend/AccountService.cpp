@@ -27,8 +27,6 @@ std::string FirstCharacters(const std::string& text, std::size_t limit) {
   return text.substr(0, i);
 }
 
-Error WrongCredentials() { return MakeError(ErrorCode::Unauthenticated, "wrong e-mail or password"); }
-
 }  // namespace
 
 std::int64_t AccountService::NowMicros() const { return Timestamp::FromTimePoint(clock_()).micros(); }
@@ -40,19 +38,35 @@ Result<std::int64_t> AccountService::StartingBalance() {
   return setting.value()->asInteger();
 }
 
-Result<AccountService::SignedIn> AccountService::Register(const std::string& email, const std::string& password, bool startSession) {
+Error AccountService::WrongCredentials() { return MakeError(ErrorCode::Unauthenticated, "wrong e-mail or password"); }
+
+Result<std::string> AccountService::CheckNewAccount(const std::string& email, const std::string& password) {
   auto normalized = EmailAddress::Validate(email);
   if (!normalized) return normalized.error();
   if (!ValueCodec::IsValidUtf8(password) || ValueCodec::CodePointCount(password) < kMinPasswordLength) {
     return MakeError(ErrorCode::InvalidArgument, "the password must have at least 6 characters");
   }
   if (password.size() > kMaxPasswordBytes) return MakeError(ErrorCode::InvalidArgument, "the password is too long");
-  auto balance = StartingBalance();
-  if (!balance) return balance.error();
+  return normalized;
+}
+
+Result<AccountService::SignedIn> AccountService::Register(const std::string& email, const std::string& password, bool startSession) {
+  auto normalized = CheckNewAccount(email, password);
+  if (!normalized) return normalized.error();
   auto hash = PasswordHasher::Hash(password, cost_);
   if (!hash) return hash.error();
+  return CreateAccount(normalized.value(), hash.value(), startSession);
+}
 
-  const AccountRecord account{RandomIds::NewId(28), normalized.value(), hash.value(), NowMicros()};
+Result<std::optional<AccountRecord>> AccountService::FindByEmail(const std::string& email) {
+  return storage_.FindAccountByEmail(EmailAddress::Normalize(email));
+}
+
+Result<AccountService::SignedIn> AccountService::CreateAccount(const std::string& normalizedEmail, const std::string& passwordHash,
+                                                               bool startSession) {
+  auto balance = StartingBalance();
+  if (!balance) return balance.error();
+  const AccountRecord account{RandomIds::NewId(28), normalizedEmail, passwordHash, NowMicros()};
   const ResourcePath states = ResourcePath().Child("users").Child(account.userId).Child("states");
   const std::string nickname = FirstCharacters(EmailAddress::LocalPart(account.email), AccessRules::kMaxNicknameLength);
   const std::vector<WriteOperation> documents{
@@ -68,12 +82,12 @@ Result<AccountService::SignedIn> AccountService::Register(const std::string& ema
                          {"isChatBlocked", false}},
                      {}}};
   if (auto created = storage_.CreateAccount(account, documents); !created) return created.error();
-  if (!startSession) return SignedIn{account.userId, account.email, {}};
+  if (!startSession) return SignedIn{account.userId, account.email, {}, {}};
   return StartSession(account);
 }
 
 Result<AccountService::SignedIn> AccountService::SignIn(const std::string& email, const std::string& password) {
-  auto account = storage_.FindAccountByEmail(EmailAddress::Normalize(email));
+  auto account = FindByEmail(email);
   if (!account) return account.error();
   if (!account.value() || !PasswordHasher::Verify(account.value()->passwordHash, password)) return WrongCredentials();
   return StartSession(*account.value());
@@ -83,27 +97,29 @@ Result<AccountService::SignedIn> AccountService::StartSession(const AccountRecor
   const auto secret = RandomIds::Bytes(32);
   const SessionRecord session{RandomIds::NewId(24), account.userId, SecretHash(secret), NowMicros()};
   if (auto saved = storage_.SaveSession(session); !saved) return saved.error();
-  if (auto written = sessionFile_.Write(SessionFile::Contents{session.sessionId, Base64::Encode(secret.data(), secret.size(), Base64::Alphabet::Standard)}); !written) return written.error();
-  return SignedIn{account.userId, account.email, session.sessionId};
+  return SignedIn{account.userId, account.email, session.sessionId, Base64::Encode(secret.data(), secret.size(), Base64::Alphabet::Standard)};
 }
 
-std::optional<AccountService::SignedIn> AccountService::Restore() {
-  const auto kept = sessionFile_.Read();
-  if (!kept) return std::nullopt;
-  const auto secret = Base64::Decode(kept->secret, Base64::Alphabet::Standard);
-  auto session = storage_.FindSession(kept->sessionId);
-  if (!secret || !session || !session.value() || session.value()->secretHash.size() != crypto_generichash_BYTES ||
+Result<AccountService::SignedIn> AccountService::Resume(const std::string& sessionId, const std::string& secretText) {
+  const Error unknown = MakeError(ErrorCode::Unauthenticated, "the session is not valid");
+  const auto secret = Base64::Decode(secretText, Base64::Alphabet::Standard);
+  if (!secret || sessionId.empty()) return unknown;
+  auto session = storage_.FindSession(sessionId);
+  if (!session) return session.error();
+  if (!session.value() || session.value()->secretHash.size() != crypto_generichash_BYTES ||
       sodium_memcmp(session.value()->secretHash.data(), SecretHash(*secret).data(), crypto_generichash_BYTES) != 0) {
-    return std::nullopt;
+    return unknown;
   }
   auto account = storage_.FindAccountById(session.value()->userId);
-  if (!account || !account.value()) return std::nullopt;
-  return SignedIn{account.value()->userId, account.value()->email, kept->sessionId};
+  if (!account) return account.error();
+  if (!account.value()) return unknown;
+  return SignedIn{account.value()->userId, account.value()->email, sessionId, secretText};
 }
 
-void AccountService::EndSession(const std::string& sessionId) {
-  if (!sessionId.empty()) storage_.DeleteSession(sessionId);
-  sessionFile_.Remove();
+Result<void> AccountService::EndSession(const std::string& sessionId, const std::string& secret) {
+  auto session = Resume(sessionId, secret);
+  if (!session) return session.error();
+  return storage_.DeleteSession(sessionId);
 }
 
 Result<SigningKey> AccountService::Key() {
@@ -126,19 +142,26 @@ Result<std::string> AccountService::IssueToken(const std::string& userId) {
   return IdTokenCodec::Sign(TokenClaims{userId, account.value()->email, now, now + kTokenLifetimeSeconds, key.value().keyId}, key.value());
 }
 
+Result<void> AccountService::CheckTimes(const TokenClaims& claims, std::int64_t now) {
+  if (now >= claims.expiresAt) return MakeError(ErrorCode::Unauthenticated, "the ID token has expired");
+  // Clocks of machines differ a little; a token from further ahead was not issued by this store.
+  if (claims.issuedAt > now + kIssuedAtToleranceSeconds) return MakeError(ErrorCode::Unauthenticated, "the ID token was issued in the future");
+  return {};
+}
+
 Result<TokenClaims> AccountService::Verify(const std::string& token) {
   auto claims = IdTokenCodec::ReadClaims(token);
   if (!claims) return claims.error();
-  auto key = storage_.FindSigningKey(claims.value().keyId);
-  if (!key) return key.error();
-  if (!key.value()) return MakeError(ErrorCode::Unauthenticated, "the ID token was signed by an unknown key");
-  if (!IdTokenCodec::HasValidSignature(token, key.value()->publicKey)) return MakeError(ErrorCode::Unauthenticated, "the ID token's signature is not valid");
-  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(clock_().time_since_epoch()).count();
-  if (now >= claims.value().expiresAt) return MakeError(ErrorCode::Unauthenticated, "the ID token has expired");
-  // Clocks of machines differ a little; a token from further ahead was not issued by this store.
-  if (claims.value().issuedAt > now + kIssuedAtToleranceSeconds) {
-    return MakeError(ErrorCode::Unauthenticated, "the ID token was issued in the future");
+  auto known = verifyingKeys_.find(claims.value().keyId);
+  if (known == verifyingKeys_.end()) {
+    auto key = storage_.FindSigningKey(claims.value().keyId);
+    if (!key) return key.error();
+    if (!key.value()) return MakeError(ErrorCode::Unauthenticated, "the ID token was signed by an unknown key");
+    known = verifyingKeys_.emplace(claims.value().keyId, SigningKey{key.value()->keyId, key.value()->publicKey, {}}).first;
   }
+  if (!IdTokenCodec::HasValidSignature(token, known->second.publicKey)) return MakeError(ErrorCode::Unauthenticated, "the ID token's signature is not valid");
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(clock_().time_since_epoch()).count();
+  if (auto live = CheckTimes(claims.value(), now); !live) return live.error();
   auto account = storage_.FindAccountById(claims.value().userId);
   if (!account) return account.error();
   if (!account.value()) return MakeError(ErrorCode::Unauthenticated, "the account no longer exists");

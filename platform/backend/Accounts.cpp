@@ -8,8 +8,10 @@ namespace backend {
 template <class Work>
 tasks::Task<std::shared_ptr<UserSession>> Accounts::Request(Work work) {
   tasks::TaskCompletionSource<std::shared_ptr<UserSession>> source;
+  if (const auto& error = core_->configurationError()) return tasks::Task<std::shared_ptr<UserSession>>::FromError(error->Message());
   core_->Post([raw = core_.get(), source, self = weak_from_this(), work = std::move(work)]() mutable {
-    auto outcome = work(raw->accounts());
+    auto outcome = work(*raw->client());
+    raw->listeners()->Tick();
     raw->mainThread()->Post([source, self, outcome = std::move(outcome)]() mutable {
       auto accounts = self.lock();
       if (!outcome) {
@@ -25,20 +27,17 @@ tasks::Task<std::shared_ptr<UserSession>> Accounts::Request(Work work) {
 }
 
 tasks::Task<std::shared_ptr<UserSession>> Accounts::SignIn(const std::string& email, const std::string& password) {
-  return Request([email, password](AccountService& accounts) { return accounts.SignIn(email, password); });
+  return Request([email, password](ServiceClient& client) { return client.SignIn(email, password); });
 }
 
 tasks::Task<std::shared_ptr<UserSession>> Accounts::CreateAccount(const std::string& email, const std::string& password) {
-  return Request([email, password](AccountService& accounts) { return accounts.Register(email, password, true); });
+  return Request([email, password](ServiceClient& client) { return client.Register(email, password); });
 }
 
 std::shared_ptr<UserSession> Accounts::Adopt(const AccountService::SignedIn& signedIn) {
-  if (current_ != nullptr) {
-    current_->Invalidate();
-    core_->Post([raw = core_.get(), old = current_->sessionId()] { raw->storage().DeleteSession(old); });
-  }
+  // The worker has made the new session the caller already (and ended the old one).
+  if (current_ != nullptr) current_->Invalidate();
   current_ = std::make_shared<UserSession>(core_, signedIn.userId, signedIn.email, signedIn.sessionId);
-  core_->SetSignedInUser(signedIn.userId);
   RaiseChanged();
   return current_;
 }
@@ -46,9 +45,13 @@ std::shared_ptr<UserSession> Accounts::Adopt(const AccountService::SignedIn& sig
 void Accounts::SignOut() {
   if (current_ == nullptr) return;
   current_->Invalidate();
-  core_->Post([raw = core_.get(), session = current_->sessionId()] { raw->accounts().EndSession(session); });
+  if (core_->client() != nullptr) {
+    core_->Post([raw = core_.get()] {
+      raw->client()->SignOut();
+      raw->listeners()->Tick();
+    });
+  }
   current_.reset();
-  core_->SetSignedInUser("");
   RaiseChanged();
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "backend/AccountService.h"
+#include "backend/ServiceClient.h"
 #include "backend/UserSession.h"
 #include "engine/Event.h"
 #include "tasks/Task.h"
@@ -13,8 +14,9 @@ namespace backend {
 class BackendCore;
 
 // E-mail and password accounts of an opened backend, as the client sees them: the signed-in
-// user, sign-in, registration (which signs the new user in) and sign-out. The sign-in is kept
-// in the client's profile directory and comes back at the next start. Main thread only.
+// user, sign-in, registration (which signs the new user in) and sign-out. The sign-in (the
+// service's session id and secret) is kept in the client's profile directory and comes back
+// at the next start. Main thread only.
 class Accounts : public std::enable_shared_from_this<Accounts> {
  public:
   explicit Accounts(std::shared_ptr<BackendCore> core) : core_(std::move(core)) {}

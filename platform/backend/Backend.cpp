@@ -10,28 +10,23 @@ namespace backend {
 
 namespace {
 
-StoreStatus StatusOf(const Error& error) {
-  return error.code == ErrorCode::FailedPrecondition ? StoreStatus::NewerSchema : StoreStatus::CannotOpen;
-}
-
 tasks::Task<StoreStatus> Start(const std::shared_ptr<BackendCore>& core, const std::shared_ptr<Accounts>& accounts) {
   tasks::TaskCompletionSource<StoreStatus> source;
+  if (const auto& error = core->configurationError()) {
+    engine::Log::Error("Backend: " + error->Message());
+    source.SetResult(StoreStatus::ServiceUnavailable);
+    return source.task();
+  }
   core->Post([raw = core.get(), source, weakAccounts = std::weak_ptr<Accounts>(accounts)] {
     StoreStatus status = StoreStatus::Available;
     std::optional<AccountService::SignedIn> restored;
     if (sodium_init() < 0) {
       status = StoreStatus::CryptoUnavailable;
-    } else if (auto opened = raw->storage().Open(); !opened) {
-      engine::Log::Error("Backend store: " + opened.error().Message());
-      status = StatusOf(opened.error());
-    } else {
-      for (const CompositeIndex& index : raw->options().compositeIndexes) {
-        if (auto ensured = raw->storage().EnsureCompositeIndex(index); !ensured) {
-          engine::Log::Warning("Backend index " + index.collectionId + "(" + index.arrayField + ", " + index.sortField +
-                               "): " + ensured.error().Message());
-        }
-      }
-      if (raw->options().mode == BackendOptions::Mode::Client) restored = raw->accounts().Restore();
+    } else if (auto reached = raw->client()->CheckService(); !reached) {
+      engine::Log::Error("Backend " + raw->client()->endpoint().url() + ": " + reached.error().Message());
+      status = StoreStatus::ServiceUnavailable;
+    } else if (raw->options().mode == BackendOptions::Mode::Client) {
+      restored = raw->client()->Restore();
     }
     raw->mainThread()->Post([source, weakAccounts, status, restored]() mutable {
       if (auto accounts = weakAccounts.lock(); accounts != nullptr && restored) accounts->Adopt(*restored);

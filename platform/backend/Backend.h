@@ -13,10 +13,10 @@ namespace backend {
 
 class BackendCore;
 
-// One process's connection to the backend: the shared store, its accounts and its documents.
+// One process's connection to the backend service: its accounts and its documents.
 // Create it on the main thread (results are delivered to that thread's queue). Its worker
-// starts at once and, as its first work, opens and prepares the store, declares the composite
-// indexes and, in a client, brings back the sign-in kept in the profile directory.
+// starts at once and, as its first work, asks the service whether it answers and, in a client,
+// brings back the sign-in kept in the profile directory. The process never opens a store.
 class Backend {
  public:
   explicit Backend(BackendOptions options);
@@ -24,7 +24,7 @@ class Backend {
   Backend(const Backend&) = delete;
   Backend& operator=(const Backend&) = delete;
 
-  // The start-up check: completes (always successfully) with the store's status once the
+  // The start-up check: completes (always successfully) with the service's status once the
   // start-up work has run; a restored sign-in is already current by then.
   tasks::Task<StoreStatus> CheckStore() const { return started_; }
 

@@ -1,38 +1,31 @@
 #include "backend/BackendCore.h"
 
-#include "backend/SqliteStorage.h"
 #include "tasks/MainThread.h"
 
 namespace backend {
 
 BackendCore::BackendCore(BackendOptions options)
     : options_(std::move(options)), mainThread_(options_.mainThread ? options_.mainThread : tasks::CurrentMainThreadQueue()) {
-  if (options_.storageFactory) {
-    storage_ = options_.storageFactory();
+  auto endpoint = ServiceEndpoint::Parse(options_.serviceUrl, options_.certificateSha256, options_.caFile);
+  if (!endpoint) {
+    configurationError_ = endpoint.error();
+  } else if (options_.mode == BackendOptions::Mode::Service && options_.credential.empty()) {
+    configurationError_ = MakeError(ErrorCode::InvalidArgument, "a service caller needs a service credential");
   } else {
-    storage_ = std::make_unique<SqliteStorage>(SqliteStorage::Settings{options_.storeFile, options_.busyTimeoutMs, options_.sync});
+    const std::string credential = options_.mode == BackendOptions::Mode::Service ? options_.credential : std::string();
+    client_ = std::make_unique<ServiceClient>(endpoint.value(), options_.callTimeout, credential, SessionFile(options_.profileDirectory),
+                                              options_.clock);
+    listeners_ = std::make_unique<RemoteListeners>(*client_, options_.callTimeout, mainThread_);
   }
-  accounts_ = std::make_unique<AccountService>(*storage_, options_.clock, options_.passwordCost, SessionFile(options_.profileDirectory));
-  hub_ = std::make_unique<ListenerHub>(*storage_, [this] { return identity(); }, mainThread_);
-  worker_ = std::make_unique<Worker>(options_.pollInterval, [this] { hub_->Poll(); }, [this] { return !hub_->empty(); });
+  worker_ = std::make_unique<Worker>(
+      options_.pollInterval, [this] { listeners_->Tick(); }, [this] { return listeners_ != nullptr && !listeners_->empty(); });
 }
 
 BackendCore::~BackendCore() { Shutdown(); }
 
-void BackendCore::Shutdown() { worker_->Stop(); }
-
-Identity BackendCore::identity() const {
-  if (options_.mode == BackendOptions::Mode::Service) return Identity::Service();
-  std::lock_guard lock(identityMutex_);
-  return signedInUser_.empty() ? Identity::Anonymous() : Identity::User(signedInUser_);
-}
-
-void BackendCore::SetSignedInUser(const std::string& userId) {
-  {
-    std::lock_guard lock(identityMutex_);
-    signedInUser_ = userId;
-  }
-  Post([this] { hub_->NoteIdentityChanged(); });
+void BackendCore::Shutdown() {
+  worker_->Stop();
+  listeners_.reset();
 }
 
 }  // namespace backend

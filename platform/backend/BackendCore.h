@@ -1,13 +1,10 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 
-#include "backend/AccountService.h"
 #include "backend/BackendOptions.h"
-#include "backend/Identity.h"
-#include "backend/ListenerHub.h"
-#include "backend/Storage.h"
+#include "backend/RemoteListeners.h"
+#include "backend/ServiceClient.h"
 #include "backend/Worker.h"
 #include "engine/MainThreadQueue.h"
 #include "tasks/Task.h"
@@ -15,10 +12,11 @@
 
 namespace backend {
 
-// What every handle of one opened backend shares: the storage, the worker that alone touches
-// it, the listeners, and the identity that requests run as.
+// What every handle of one opened backend shares: the calls to the service, the listeners it
+// holds for this process, and the worker that alone makes them.
 class BackendCore {
  public:
+  // Fails (every request of the handles does) when the options name no usable service.
   explicit BackendCore(BackendOptions options);
   ~BackendCore();
   BackendCore(const BackendCore&) = delete;
@@ -26,22 +24,21 @@ class BackendCore {
 
   const BackendOptions& options() const { return options_; }
   const std::shared_ptr<engine::MainThreadQueue>& mainThread() const { return mainThread_; }
-  Storage& storage() { return *storage_; }
-  AccountService& accounts() { return *accounts_; }
-  ListenerHub& hub() { return *hub_; }
-
-  // The identity of requests made now: the service in service mode, else the signed-in user.
-  Identity identity() const;
-  // Main thread, when the signed-in user changes.
-  void SetSignedInUser(const std::string& userId);
+  // The options' error, when they name no usable service.
+  const std::optional<Error>& configurationError() const { return configurationError_; }
+  // Worker thread only; null when the options are not usable.
+  ServiceClient* client() { return client_.get(); }
+  RemoteListeners* listeners() { return listeners_.get(); }
 
   void Post(Worker::Job job) { worker_->Post(std::move(job)); }
-  // Runs `work` (returning Result<T>) on the worker and completes the task with its outcome.
+  // Runs `work` (taking the client, returning Result<T>) on the worker and completes the task
+  // with its outcome.
   template <class T, class Work>
   tasks::Task<T> Run(Work work) {
+    if (configurationError_) return tasks::Task<T>::FromError(configurationError_->Message());
     tasks::TaskCompletionSource<T> source;
-    Post([source, work = std::move(work)]() mutable {
-      auto outcome = work();
+    Post([this, source, work = std::move(work)]() mutable {
+      auto outcome = work(*client_);
       if (!outcome) {
         source.SetError(outcome.error().Message());
       } else if constexpr (std::is_void_v<T>) {
@@ -58,11 +55,9 @@ class BackendCore {
  private:
   BackendOptions options_;
   std::shared_ptr<engine::MainThreadQueue> mainThread_;
-  std::unique_ptr<Storage> storage_;
-  std::unique_ptr<AccountService> accounts_;
-  std::unique_ptr<ListenerHub> hub_;
-  mutable std::mutex identityMutex_;
-  std::string signedInUser_;
+  std::optional<Error> configurationError_;
+  std::unique_ptr<ServiceClient> client_;
+  std::unique_ptr<RemoteListeners> listeners_;
   std::unique_ptr<Worker> worker_;
 };
 

@@ -1,39 +1,32 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "backend/Clock.h"
-#include "backend/CompositeIndex.h"
-#include "backend/PasswordHasher.h"
-#include "backend/SqliteStorage.h"
-#include "backend/Storage.h"
 #include "engine/MainThreadQueue.h"
 
 namespace backend {
 
-// How a process opens the backend.
+// How a process reaches the backend service.
 struct BackendOptions {
   // Client: documents are read and written as the signed-in user, under the access rules.
   // Service: as the service identity, which the rules let do everything (the table server and
-  // the operator's tool open the store this way).
+  // the operator's tool), proven by a service credential.
   enum class Mode { Client, Service };
 
-  std::string storeFile;         // the SQLite file that every process of the machine shares
-  std::string profileDirectory;  // where a client keeps its sign-in; empty: not kept
+  std::string serviceUrl;          // "https://HOST:PORT"
+  std::string certificateSha256;   // the service certificate's pinned fingerprint, or
+  std::string caFile;              // a CA file that signed it for the host
+  std::string credential;          // Service mode: "<id>.<secret>" (see ServiceCredential)
+  std::string profileDirectory;    // where a client keeps its sign-in; empty: not kept
   Mode mode = Mode::Client;
   Clock clock = SystemClock();
-  PasswordHasher::Cost passwordCost = PasswordHasher::Cost::Interactive();
-  // How often the worker checks the store for other processes' writes while listeners run.
-  std::chrono::milliseconds pollInterval{5};
-  std::vector<CompositeIndex> compositeIndexes;  // declared (and filled) at start-up
-  SqliteStorage::SyncPolicy sync = SqliteStorage::SyncPolicy::Normal;
-  int busyTimeoutMs = 5000;
-  // Replaces the SQLite file with another storage (a database server, or a test's wrapper).
-  std::function<std::unique_ptr<Storage>()> storageFactory;
+  // Every call ends within this; a listener's connection is opened within it too.
+  std::chrono::milliseconds callTimeout{10'000};
+  // How often the worker keeps the listener connection's caller current while listeners run.
+  std::chrono::milliseconds pollInterval{50};
   // Where results are delivered; the running engine's main-thread queue when empty.
   std::shared_ptr<engine::MainThreadQueue> mainThread;
 };

@@ -1,6 +1,5 @@
 #include "backend/DocumentRef.h"
 
-#include "backend/AccessRules.h"
 #include "backend/BackendCore.h"
 #include "backend/CollectionRef.h"
 #include "backend/WriteOps.h"
@@ -12,14 +11,7 @@ CollectionRef DocumentRef::Collection(const std::string& id) const { return Coll
 tasks::Task<Document> DocumentRef::Get(ReadSource) const {
   if (!path_.valid()) return tasks::Task<Document>::FromError(path_.error()->Message());
   if (!path_.isDocument()) return tasks::Task<Document>::FromError(MakeError(ErrorCode::InvalidArgument, "not a document path").Message());
-  const Identity caller = core_->identity();
-  return core_->Run<Document>([core = core_.get(), caller, path = path_]() -> Result<Document> {
-    auto stored = core->storage().ReadDocument(path);
-    if (!stored) return stored.error();
-    const Map* fields = stored.value() ? &stored.value()->fields : nullptr;
-    if (auto allowed = AccessRules::CheckRead(caller, path, fields); !allowed) return allowed.error();
-    return Document(path, fields != nullptr ? std::optional<Map>(std::move(stored.value()->fields)) : std::nullopt);
-  });
+  return core_->Run<Document>([path = path_](ServiceClient& client) { return client.Get(path); });
 }
 
 tasks::Task<void> DocumentRef::Set(Map fields) const {
@@ -51,7 +43,12 @@ Subscription DocumentRef::Listen(std::function<void(const Document&)> handler) c
     state->finished.SetError(path_.valid() ? MakeError(ErrorCode::InvalidArgument, "not a document path").Message() : path_.error()->Message());
     return Subscription(state, core_);
   }
-  core_->Post([core = core_.get(), state] { core->hub().Add(state); });
+  if (const auto& error = core_->configurationError()) {
+    state->active = false;
+    state->finished.SetError(error->Message());
+    return Subscription(state, core_);
+  }
+  core_->Post([core = core_.get(), state] { core->listeners()->Add(state); });
   return Subscription(state, core_);
 }
 

@@ -20,13 +20,26 @@ void ListenerHub::Remove(const std::shared_ptr<ListenerState>& listener) {
   listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
 }
 
+void ListenerHub::Reidentify(const std::vector<std::shared_ptr<ListenerState>>& listeners, const Identity& caller) {
+  for (const auto& listener : listeners) {
+    listener->caller = caller;
+    if (listener->active && std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end()) Evaluate(listener);
+  }
+}
+
+Result<std::optional<StoredDocument>> ListenerHub::Read(const ResourcePath& path) {
+  if (!pollReads_) return storage_.ReadDocument(path);
+  const std::string key = path.ToString();
+  auto found = pollReads_->find(key);
+  if (found == pollReads_->end()) found = pollReads_->emplace(key, storage_.ReadDocument(path)).first;
+  return found->second;
+}
+
 void ListenerHub::Poll() {
   auto elsewhere = storage_.ChangedElsewhere();
   const bool changed = !elsewhere || elsewhere.value();
-  if (!changed && !localWrite_ && !identityChanged_) return;
-  const bool forceAll = identityChanged_;
+  if (!changed && !localWrite_) return;
   localWrite_ = false;
-  identityChanged_ = false;
 
   std::set<std::string> collections;
   for (const auto& listener : listeners_) collections.insert(listener->collection());
@@ -42,26 +55,27 @@ void ListenerHub::Poll() {
       continue;
     }
     const std::uint64_t version = versions.value()[listener->collection()];
-    if (!forceAll && version == listener->seenCollectionVersion) continue;
+    if (version == listener->seenCollectionVersion) continue;
     listener->seenCollectionVersion = version;
+    if (!pollReads_) pollReads_.emplace();
     Evaluate(listener);
   }
+  pollReads_.reset();
 }
 
 void ListenerHub::Evaluate(const std::shared_ptr<ListenerState>& listener) {
-  const Identity caller = identity_();
   if (listener->query) {
-    EvaluateQuery(listener, caller);
+    EvaluateQuery(listener);
   } else {
-    EvaluateDocument(listener, caller);
+    EvaluateDocument(listener);
   }
 }
 
-void ListenerHub::EvaluateDocument(const std::shared_ptr<ListenerState>& listener, const Identity& caller) {
-  auto read = storage_.ReadDocument(listener->document);
+void ListenerHub::EvaluateDocument(const std::shared_ptr<ListenerState>& listener) {
+  auto read = Read(listener->document);
   if (!read) return Fail(listener, read.error());
   const auto& stored = read.value();
-  if (auto allowed = AccessRules::CheckRead(caller, listener->document, stored ? &stored->fields : nullptr); !allowed) {
+  if (auto allowed = AccessRules::CheckRead(listener->caller, listener->document, stored ? &stored->fields : nullptr); !allowed) {
     return Fail(listener, allowed.error());
   }
   const std::optional<std::uint64_t> version = stored ? std::optional<std::uint64_t>(stored->version) : std::nullopt;
@@ -69,13 +83,13 @@ void ListenerHub::EvaluateDocument(const std::shared_ptr<ListenerState>& listene
   listener->delivered = true;
   listener->documentVersion = version;
   Document document(listener->document, stored ? std::optional<Map>(stored->fields) : std::nullopt);
-  mainThread_->Post([listener, document = std::move(document)] {
+  deliver_([listener, document = std::move(document)] {
     if (listener->active) listener->onDocument(document);
   });
 }
 
-void ListenerHub::EvaluateQuery(const std::shared_ptr<ListenerState>& listener, const Identity& caller) {
-  if (auto allowed = AccessRules::CheckQuery(caller, *listener->query); !allowed) return Fail(listener, allowed.error());
+void ListenerHub::EvaluateQuery(const std::shared_ptr<ListenerState>& listener) {
+  if (auto allowed = AccessRules::CheckQuery(listener->caller, *listener->query); !allowed) return Fail(listener, allowed.error());
   auto rows = storage_.RunQuery(*listener->query);
   if (!rows) return Fail(listener, rows.error());
 
@@ -101,15 +115,17 @@ void ListenerHub::EvaluateQuery(const std::shared_ptr<ListenerState>& listener, 
   if (listener->delivered && result.changes.empty()) return;
   listener->delivered = true;
   listener->known = std::move(now);
-  mainThread_->Post([listener, result = std::move(result)] {
+  deliver_([listener, result = std::move(result)] {
     if (listener->active) listener->onQuery(result);
   });
 }
 
 void ListenerHub::Fail(const std::shared_ptr<ListenerState>& listener, const Error& error) {
   Remove(listener);
-  mainThread_->Post([listener, message = error.Message()] {
-    if (listener->active.exchange(false)) listener->finished.SetError(message);
+  deliver_([listener, message = error.Message()] {
+    if (!listener->active.exchange(false)) return;
+    listener->finished.SetError(message);
+    if (listener->onFailed) listener->onFailed(message);
   });
 }
 

@@ -1,46 +1,52 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <optional>
+#include <string>
 #include <memory>
 #include <vector>
 
 #include "backend/Identity.h"
 #include "backend/ListenerState.h"
 #include "backend/Storage.h"
-#include "engine/MainThreadQueue.h"
 
 namespace backend {
 
-// The worker's live listeners. A listener is evaluated when it is added, and again when its
-// collection's version moved (a write of this process, or one noticed through the store's
-// cheap change check) or the signed-in identity changed. Results and failures are posted to
-// the main thread; a failure (an unreadable store, a rule that now forbids the read) ends
-// the listener with its completion task faulted.
+// The live listeners over one storage, each judged for its own caller. A listener is
+// evaluated when it is added, again when its collection's version moved (a write through this
+// hub's owner, or one noticed through the store's cheap change check), and when its caller
+// changes. Handlers and failures are handed to `deliver`, which runs them where their owner
+// wants them; a failure (an unreadable store, a rule that now forbids the read) ends the
+// listener with its completion task faulted. Called on the storage's thread only.
 class ListenerHub {
  public:
-  ListenerHub(Storage& storage, std::function<Identity()> identity, std::shared_ptr<engine::MainThreadQueue> mainThread)
-      : storage_(storage), identity_(std::move(identity)), mainThread_(std::move(mainThread)) {}
+  using Deliver = std::function<void(std::function<void()>)>;
+
+  ListenerHub(Storage& storage, Deliver deliver) : storage_(storage), deliver_(std::move(deliver)) {}
 
   void Add(std::shared_ptr<ListenerState> listener);
   void Remove(const std::shared_ptr<ListenerState>& listener);
   void NoteLocalWrite() { localWrite_ = true; }
-  void NoteIdentityChanged() { identityChanged_ = true; }
+  // Gives the listeners a new caller and judges them again at once.
+  void Reidentify(const std::vector<std::shared_ptr<ListenerState>>& listeners, const Identity& caller);
   // Re-evaluates what may have changed; called by the worker's tick.
   void Poll();
   bool empty() const { return listeners_.empty(); }
 
  private:
   void Evaluate(const std::shared_ptr<ListenerState>& listener);
-  void EvaluateDocument(const std::shared_ptr<ListenerState>& listener, const Identity& caller);
-  void EvaluateQuery(const std::shared_ptr<ListenerState>& listener, const Identity& caller);
+  void EvaluateDocument(const std::shared_ptr<ListenerState>& listener);
+  void EvaluateQuery(const std::shared_ptr<ListenerState>& listener);
+  Result<std::optional<StoredDocument>> Read(const ResourcePath& path);
   void Fail(const std::shared_ptr<ListenerState>& listener, const Error& error);
 
   Storage& storage_;
-  std::function<Identity()> identity_;
-  std::shared_ptr<engine::MainThreadQueue> mainThread_;
+  Deliver deliver_;
   std::vector<std::shared_ptr<ListenerState>> listeners_;
   bool localWrite_ = false;
-  bool identityChanged_ = false;
+  // While a poll runs: each document read once, however many listeners watch it.
+  std::optional<std::map<std::string, Result<std::optional<StoredDocument>>>> pollReads_;
 };
 
 }  // namespace backend

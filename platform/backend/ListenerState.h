@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "backend/Document.h"
+#include "backend/Identity.h"
 #include "backend/QueryResult.h"
 #include "backend/QuerySpec.h"
 #include "backend/StorageRecords.h"
@@ -24,9 +25,12 @@ struct ListenerState {
   std::function<void(const Document&)> onDocument;
   std::function<void(const QueryResult&)> onQuery;
   tasks::TaskCompletionSource<void> finished;
+  // Called with the failure's message where `finished` is faulted (where handlers run).
+  std::function<void(const std::string&)> onFailed;
   std::atomic<bool> active{true};
 
   // Worker only.
+  Identity caller;  // whom the access rules judge the reads for
   bool delivered = false;
   std::uint64_t seenCollectionVersion = 0;
   std::optional<std::uint64_t> documentVersion;       // document listeners; none while missing

@@ -1,6 +1,5 @@
 #include "backend/Query.h"
 
-#include "backend/AccessRules.h"
 #include "backend/BackendCore.h"
 
 namespace backend {
@@ -46,19 +45,7 @@ Query Query::StartAfter(std::vector<Value> cursor) const {
 
 tasks::Task<QueryResult> Query::Get(ReadSource) const {
   if (auto invalid = spec_.Validate()) return tasks::Task<QueryResult>::FromError(invalid->Message());
-  const Identity caller = core_->identity();
-  return core_->Run<QueryResult>([core = core_.get(), caller, spec = spec_]() -> Result<QueryResult> {
-    if (auto allowed = AccessRules::CheckQuery(caller, spec); !allowed) return allowed.error();
-    auto rows = core->storage().RunQuery(spec);
-    if (!rows) return rows.error();
-    QueryResult result;
-    for (StoredDocument& row : rows.value()) {
-      Document document(std::move(row.path), std::move(row.fields));
-      result.changes.push_back(Change{ChangeKind::Added, document});
-      result.documents.push_back(std::move(document));
-    }
-    return result;
-  });
+  return core_->Run<QueryResult>([spec = spec_](ServiceClient& client) { return client.RunQuery(spec); });
 }
 
 Subscription Query::Listen(std::function<void(const QueryResult&)> handler) const {
@@ -70,7 +57,12 @@ Subscription Query::Listen(std::function<void(const QueryResult&)> handler) cons
     state->finished.SetError(invalid->Message());
     return Subscription(state, core_);
   }
-  core_->Post([core = core_.get(), state] { core->hub().Add(state); });
+  if (const auto& error = core_->configurationError()) {
+    state->active = false;
+    state->finished.SetError(error->Message());
+    return Subscription(state, core_);
+  }
+  core_->Post([core = core_.get(), state] { core->listeners()->Add(state); });
   return Subscription(state, core_);
 }
 

@@ -8,6 +8,7 @@ const char* StoreStatusName(StoreStatus status) {
     case StoreStatus::CannotOpen: return "CannotOpen";
     case StoreStatus::NewerSchema: return "NewerSchema";
     case StoreStatus::CryptoUnavailable: return "CryptoUnavailable";
+    case StoreStatus::ServiceUnavailable: return "ServiceUnavailable";
   }
   return "Unknown";
 }

@@ -8,6 +8,7 @@ enum class StoreStatus {
   CannotOpen,         // the store file cannot be opened or prepared
   NewerSchema,        // the file was made by a newer version of the backend
   CryptoUnavailable,  // the cryptography library failed to start
+  ServiceUnavailable, // the backend service cannot be reached, or its address is not usable
 };
 
 const char* StoreStatusName(StoreStatus status);

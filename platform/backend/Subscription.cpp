@@ -8,7 +8,8 @@ void Subscription::Stop() {
   if (state_ == nullptr || !state_->active.exchange(false)) return;
   state_->finished.SetResult();
   if (auto core = core_.lock()) {
-    core->Post([raw = core.get(), state = state_] { raw->hub().Remove(state); });
+    if (core->listeners() == nullptr) return;
+    core->Post([raw = core.get(), state = state_] { raw->listeners()->Remove(state); });
   }
 }
 

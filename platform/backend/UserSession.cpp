@@ -22,8 +22,9 @@ tasks::Task<std::string> UserSession::RequestIdToken(bool forceRefresh) {
     return tasks::Task<std::string>::FromResult(cachedToken_);
   }
   tasks::TaskCompletionSource<std::string> source;
-  core->Post([raw = core.get(), source, self = weak_from_this(), userId = userId_] {
-    auto token = raw->accounts().IssueToken(userId);
+  if (const auto& error = core->configurationError()) return tasks::Task<std::string>::FromError(error->Message());
+  core->Post([raw = core.get(), source, self = weak_from_this(), forceRefresh] {
+    auto token = raw->client()->IdToken(forceRefresh);
     raw->mainThread()->Post([source, self, token = std::move(token)]() mutable {
       if (!token) {
         source.SetError(token.error().Message());

@@ -8,8 +8,8 @@
 
 namespace backend {
 
-// Commits writes on the worker, as the identity of the moment of the call: the access rules
-// judge each write, then the storage commits them all or none, then listeners look again.
+// Sends writes to the service from the worker, as this process's caller: the service judges
+// each write by the access rules and commits them all or none.
 class WriteOps {
  public:
   static tasks::Task<void> Commit(BackendCore& core, std::vector<WriteOperation> writes);

@@ -101,13 +101,13 @@ class ChatEndToEndTest : public EndToEndTest {
 };
 
 TEST_F(ChatEndToEndTest, ALineTypedInTheWindowReachesAScriptedPlayerAndHisLineReachesTheWindow) {
-  ASSERT_TRUE(RunToEnd(SEKA_ADMIN, {"--backend", store, "users", "create", "--email", "bohdan@example.test", "--password", kPassword}));
+  ASSERT_TRUE(RunToEnd(SEKA_ADMIN, {"--backend", backendUrl, "--backend-pin", backendPin, "--credential", credentialFile, "users", "create", "--email", "bohdan@example.test", "--password", kPassword}));
   auto server = StartServer(SEKA_SERVER);
   ASSERT_TRUE(server);
   JoinWithTheClientsScenes();
   ASSERT_NE(canvas, nullptr);
 
-  ChildProcess bohdan(SEKA_CLIENT, {"--headless", "--backend", store, "--profile", dir.File("profile-bohdan"), "--email", "bohdan@example.test",
+  ChildProcess bohdan(SEKA_CLIENT, {"--headless", "--backend", backendUrl, "--backend-pin", backendPin, "--profile", dir.File("profile-bohdan"), "--email", "bohdan@example.test",
                                     "--password", kPassword, "--table", tableId, "--script",
                                     "await admitted; sit 1; say Добрий вечір, Зоряно!; emoji 7; pause; leave"});
   ASSERT_TRUE(SeeLineEndingWith(bohdan, "chat-emoji bohdan 7")) << bohdan.Transcript();

@@ -1,14 +1,15 @@
 #pragma once
 
-// The fixture of the end-to-end tests: a temporary store shared with the processes it starts
-// (a user and a table assigned to the server made with seka-admin), a table server started on a
-// free port of loopback, and reads of the outcome from the store as the service.
+// The fixture of the end-to-end tests: seka-backend as a process on a temporary store (a user and
+// a table assigned to the server made with seka-admin through it), a table server started on a
+// free port of loopback, and reads of the outcome through the service, as a service caller.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,19 +26,60 @@ namespace e2etest {
 
 class EndToEndTest : public backendtest::BackendTest {
  protected:
+  EndToEndTest() : BackendTest(false) {}
+
   void SetUp() override {
     store = dir.File("store.db");
-    const auto user = RunToEnd(SEKA_ADMIN, {"--backend", store, "users", "create", "--email", kEmail, "--password", kPassword});
+    credentialFile = dir.File("service.secret");
+    ASSERT_TRUE(RunToEnd(SEKA_BACKEND, {"--store", store, "--create"}));
+    ASSERT_TRUE(RunToEnd(SEKA_BACKEND, {"--store", store, "--issue-credential", "e2e", "--credential-out", credentialFile}));
+    ASSERT_TRUE(StartBackend());
+    const auto user = RunToEnd(SEKA_ADMIN, {"--backend", backendUrl, "--backend-pin", backendPin, "--credential", credentialFile, "users",
+                                            "create", "--email", kEmail, "--password", kPassword});
     ASSERT_TRUE(user);
     userId = user->substr(0, user->find('\n'));
-    const auto table = RunToEnd(SEKA_ADMIN, {"--backend", store, "tables", "create", "--name", "E2E", "--server", kServerId,
-                                             "--min-buy-in", "100", "--max-buy-in", "1000", "--blind", "10"});
+    const auto table = RunToEnd(SEKA_ADMIN, {"--backend", backendUrl, "--backend-pin", backendPin, "--credential", credentialFile, "tables",
+                                             "create", "--name", "E2E", "--server", kServerId, "--min-buy-in", "100", "--max-buy-in", "1000",
+                                             "--blind", "10"});
     ASSERT_TRUE(table);
     tableId = table->substr(0, table->find('\n'));
   }
 
+  // Starts seka-backend on the store (on the port it had before, after a restart, with the
+  // same certificate) and points this test's own backends at it.
+  bool StartBackend() {
+    backendProcess = std::make_unique<ChildProcess>(
+        SEKA_BACKEND, std::vector<std::string>{"--store", store, "--port", std::to_string(backendPort), "--cert", dir.File("backend-cert.pem"),
+                                               "--key", dir.File("backend-key.pem"), "--config", BackendConfig()});
+    const auto line = backendProcess->WaitForLine("ready ", kProcessTimeout);
+    char cert[65] = {};
+    if (!line || std::sscanf(line->c_str(), "ready port=%d cert=%64[0-9a-f]", &backendPort, cert) != 2) {
+      ADD_FAILURE() << "seka-backend did not get ready:\n" << backendProcess->Transcript();
+      return false;
+    }
+    backendPin = cert;
+    backendUrl = "https://127.0.0.1:" + std::to_string(backendPort);
+    std::ifstream in(credentialFile);
+    std::getline(in, access.credential);
+    access.url = backendUrl;
+    access.fingerprint = backendPin;
+    return true;
+  }
+  void StopBackend() {
+    backendProcess->Signal(SIGTERM);
+    EXPECT_TRUE(backendProcess->WaitForLine("stopped", kProcessTimeout)) << backendProcess->Transcript();
+    EXPECT_EQ(backendProcess->Wait(kProcessTimeout), 0) << backendProcess->Transcript();
+    backendProcess.reset();
+  }
+  // Cheap password hashes and sign-in bounds wide enough for a test's many clients.
+  std::string BackendConfig() {
+    const std::string file = dir.File("backend.json");
+    std::ofstream(file) << R"({"passwordCost": "minimal", "limits": {"signInsPerAddress": 10000}})";
+    return file;
+  }
+
   std::unique_ptr<ChildProcess> StartServer(const std::string& executable, std::vector<std::string> extra = {}) {
-    return StartTableServer(executable, store, extra, ready);
+    return StartTableServer(executable, {"--backend", backendUrl, "--backend-pin", backendPin, "--credential", credentialFile}, extra, ready);
   }
 
   static void Stop(ChildProcess& server) { StopTableServer(server); }
@@ -53,6 +95,11 @@ class EndToEndTest : public backendtest::BackendTest {
   static constexpr const char* kEmail = "zoriana@example.test";
   static constexpr const char* kPassword = "secret-1";
   std::string store;
+  std::string credentialFile;
+  std::unique_ptr<ChildProcess> backendProcess;
+  int backendPort = 0;
+  std::string backendUrl;
+  std::string backendPin;
   std::string userId;
   std::string tableId;
   std::optional<ServerReadyLine> ready;

@@ -12,6 +12,7 @@
 #include "Networking/NetworkMessages.h"
 #include "backend/FieldWriter.h"
 #include "backend/IdTokenCodec.h"
+#include "backend/HttpsCaller.h"
 #include "net/NetworkClient.h"
 #include "net/tls/TlsClientTransport.h"
 
@@ -28,7 +29,7 @@ TEST_F(EndToEndTest, AScriptedClientJoinsOverTlsTakesASeatAndLeavesWithItsMoneyB
   EXPECT_EQ(registered.ToRecord<GameServerData>()->Status, GameServerStatus::Active);
   EXPECT_EQ(Read("tables/" + tableId).ToRecord<PokerTableSetup>()->Status, TableStatus::Active);
 
-  ChildProcess client(SEKA_E2E_CLIENT, {"--headless", "--backend", store, "--profile", dir.File("profile"), "--email", kEmail,
+  ChildProcess client(SEKA_E2E_CLIENT, {"--headless", "--backend", backendUrl, "--backend-pin", backendPin, "--profile", dir.File("profile"), "--email", kEmail,
                                         "--password", kPassword, "--table", tableId, "--script",
                                         "account; await admitted; sit 0; await approved; pause; leave"});
   const std::vector<std::string> untilPause{"signed-in " + userId,
@@ -106,32 +107,31 @@ class RawHandshake {
   HandshakeOutcome outcome_;
 };
 
-TEST_F(EndToEndTest, AForgedOrExpiredTokenIsRefusedWithInvalidCredentials) {
+TEST_F(EndToEndTest, AForgedOrOtherServicesTokenIsRefusedByTheServiceAndTheTableServer) {
   auto server = StartServer(SEKA_E2E_SERVER);
   ASSERT_TRUE(server);
 
-  // A genuine sign-in whose clock runs two hours behind: its token expired an hour ago.
-  auto options = Options(backend::BackendOptions::Mode::Client);
-  const auto twoHoursAgo = std::chrono::system_clock::now() - 2h;
-  options.clock = [twoHoursAgo] { return twoHoursAgo; };
-  auto past = Open(options);
-  auto session = Await(past->accounts().SignIn(kEmail, kPassword));
+  // A genuine sign-in through seka-backend, then the same user's claims signed by another key
+  // under the service's key id (forged), and by a key of another service (its own key id).
+  auto client = OpenClient();
+  auto session = Await(client->accounts().SignIn(kEmail, kPassword));
   ASSERT_TRUE(session.IsCompletedSuccessfully()) << session.Error();
-  const auto expired = Await(session.Result()->RequestIdToken(true));
-  ASSERT_TRUE(expired.IsCompletedSuccessfully());
-
-  // The same user's claims, valid for an hour, under the store's key id but not its key.
-  auto claims = backend::IdTokenCodec::ReadClaims(expired.Result());
+  const auto genuine = Await(session.Result()->RequestIdToken(true));
+  ASSERT_TRUE(genuine.IsCompletedSuccessfully());
+  auto claims = backend::IdTokenCodec::ReadClaims(genuine.Result());
   ASSERT_TRUE(claims);
-  backend::TokenClaims forgedClaims = claims.value();
-  const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  forgedClaims.issuedAt = now;
-  forgedClaims.expiresAt = now + 3600;
   backend::SigningKey forgery = backend::IdTokenCodec::NewKey();
   forgery.keyId = claims.value().keyId;
-  const std::string forged = backend::IdTokenCodec::Sign(forgedClaims, forgery);
+  const std::string forged = backend::IdTokenCodec::Sign(claims.value(), forgery);
+  const std::string otherService = backend::IdTokenCodec::Sign(claims.value(), backend::IdTokenCodec::NewKey());
 
-  for (const std::string& token : {expired.Result(), forged}) {
+  for (const std::string& token : {forged, otherService}) {
+    // The service refuses a call made with it.
+    backend::HttpsCaller http(backend::ServiceEndpoint::Parse(backendUrl, backendPin, "").value(), 5s);
+    const auto reply = http.Call("GET", "/v1/documents/tables/" + tableId, "", "Bearer " + token, true);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply.value().status, 401) << reply.value().body;
+    // And so does the table server.
     const HandshakeOutcome outcome = RawHandshake(*ready, driver).Send(token, tableId);
     ASSERT_TRUE(outcome.response.has_value());
     EXPECT_FALSE(outcome.response->success);

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "backend/ServiceCredential.h"
 #include "PokerScriptCommands.h"
 #include "TableServerProcess.h"
 #include "app/client/ScreensFixture.h"
@@ -31,18 +32,29 @@ constexpr const char* kPassword = "secret-1";
 class LobbyEndToEndTest : public screenstest::ScreensTest {
  protected:
   void SetUp() override {
+    // The table server checks tokens against its own clock: the service issues them by the real one.
+    service.Stop();
+    service.settings().clock = backend::SystemClock();
+    service.Start();
     ScreensTest::SetUp();
-    store = dir.File("store.db");
+    const std::string credentialFile = dir.File("service.secret");
+    std::string error;
+    ASSERT_TRUE(backend::ServiceCredential::WriteNewFile(credentialFile, access.credential, error)) << error;
+    backendArguments = {"--backend", access.url, "--backend-pin", access.fingerprint, "--credential", credentialFile};
+    const auto admin = [&](std::vector<std::string> words) {
+      std::vector<std::string> all = backendArguments;
+      all.insert(all.end(), words.begin(), words.end());
+      return RunToEnd(SEKA_ADMIN, all);
+    };
     for (const char* email : {"zoriana@example.test", "bohdan@example.test"}) {
-      ASSERT_TRUE(RunToEnd(SEKA_ADMIN, {"--backend", store, "users", "create", "--email", email, "--password", kPassword}));
+      ASSERT_TRUE(admin({"users", "create", "--email", email, "--password", kPassword}));
     }
     for (const char* name : {"Перший", "Другий"}) {
-      const auto table = RunToEnd(SEKA_ADMIN, {"--backend", store, "tables", "create", "--name", name, "--server", kServerId, "--min-buy-in", "100",
-                                               "--max-buy-in", "1000", "--blind", "10"});
+      const auto table = admin({"tables", "create", "--name", name, "--server", kServerId, "--min-buy-in", "100", "--max-buy-in", "1000", "--blind", "10"});
       ASSERT_TRUE(table);
       tableIds.push_back(table->substr(0, table->find('\n')));
     }
-    server = StartTableServer(SEKA_SERVER, store, {"--config", WriteQuickTimings(dir.File("server.json"))}, ready);
+    server = StartTableServer(SEKA_SERVER, backendArguments, {"--config", WriteQuickTimings(dir.File("server.json"))}, ready);
     ASSERT_NE(server, nullptr);
     PokerScriptCommands::Register(games);
   }
@@ -82,7 +94,7 @@ class LobbyEndToEndTest : public screenstest::ScreensTest {
     return over && state == ScriptActivity::State::Done;
   }
 
-  std::string store;
+  std::vector<std::string> backendArguments;
   std::vector<std::string> tableIds;
   std::optional<ServerReadyLine> ready;
   std::unique_ptr<ChildProcess> server;
@@ -104,7 +116,7 @@ TEST_F(LobbyEndToEndTest, APlayerSignsInJoinsATableFromTheLobbyPlaysLeavesAndFin
   Render("e2e-lobby");
 
   // The scripted player takes the other seat of the first table.
-  scripted = std::make_unique<ChildProcess>(SEKA_CLIENT, std::vector<std::string>{"--backend", store, "--headless", "--email", "bohdan@example.test", "--password",
+  scripted = std::make_unique<ChildProcess>(SEKA_CLIENT, std::vector<std::string>{"--backend", access.url, "--backend-pin", access.fingerprint, "--headless", "--email", "bohdan@example.test", "--password",
                                                                                   kPassword, "--table", tableIds[0], "--script",
                                                                                   "await admitted; sit 1; approve 500; play 1; wait 1; leave"});
   Click(lobby.FindEntry(tableIds[0])->gameObject());

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,10 @@ class SwaraGameTest : public EndToEndTest {
   // A user with the starting balance plus `credit`.
   Player AddUser(const std::string& email, std::int64_t credit) {
     Player player{email, {}, 1000 + credit};
-    const auto created = RunToEnd(SEKA_ADMIN, {"--backend", store, "users", "create", "--email", email, "--password", kPassword});
+    const auto created = RunToEnd(SEKA_ADMIN, {"--backend", backendUrl, "--backend-pin", backendPin, "--credential", credentialFile, "users", "create", "--email", email, "--password", kPassword});
     EXPECT_TRUE(created);
     if (created) player.userId = created->substr(0, created->find('\n'));
-    EXPECT_TRUE(RunToEnd(SEKA_ADMIN, {"--backend", store, "users", "credit", "--email", email, "--amount", std::to_string(credit)}));
+    EXPECT_TRUE(RunToEnd(SEKA_ADMIN, {"--backend", backendUrl, "--backend-pin", backendPin, "--credential", credentialFile, "users", "credit", "--email", email, "--amount", std::to_string(credit)}));
     return player;
   }
 
@@ -55,6 +56,8 @@ class SwaraGameTest : public EndToEndTest {
     }
     return matches;
   }
+
+  void Play(int games, bool restartBackend);
 };
 
 // Reads a client's lines until its script ends; the lines it printed.
@@ -92,12 +95,20 @@ void ExpectWellFormed(const MatchHistory& match) {
   for (const MatchHistoryEntry& entry : entries) EXPECT_LT(entry.userIndex, players) << match.id;
 }
 
-TEST_F(SwaraGameTest, ThreeScriptedClientsPlayTwentyGamesAndEveryChipIsAccountedFor) {
+// Three scripted clients play `games` games at one table; with `restartBackend`, seka-backend is
+// stopped and started again once the third game has ended. Every chip is then accounted for.
+TEST_F(SwaraGameTest, ThreeScriptedClientsPlayTwentyGamesAndEveryChipIsAccountedFor) { Play(kGames, false); }
+
+// The table server's writes during the restart wait for the service (they are retried within
+// their bound), none is lost or counted twice, and the clients play on.
+TEST_F(SwaraGameTest, TheBackendRestartsDuringTheGamesAndNoChipIsLostOrCountedTwice) { Play(8, true); }
+
+void SwaraGameTest::Play(int games, bool restartBackend) {
   // Accounts deep enough that no player runs dry over twenty games at a buy-in of at most 1000.
   std::vector<Player> players{Player{kEmail, userId, 1000 + 20'000}, AddUser("bohdan@example.test", 30'000),
                               AddUser("olesia@example.test", 40'000)};
-  ASSERT_TRUE(RunToEnd(SEKA_ADMIN, {"--backend", store, "users", "credit", "--email", kEmail, "--amount", "20000"}));
-  const auto created = RunToEnd(SEKA_ADMIN, {"--backend", store, "tables", "create", "--name", "Swara", "--server", kServerId,
+  ASSERT_TRUE(RunToEnd(SEKA_ADMIN, {"--backend", backendUrl, "--backend-pin", backendPin, "--credential", credentialFile, "users", "credit", "--email", kEmail, "--amount", "20000"}));
+  const auto created = RunToEnd(SEKA_ADMIN, {"--backend", backendUrl, "--backend-pin", backendPin, "--credential", credentialFile, "tables", "create", "--name", "Swara", "--server", kServerId,
                                              "--min-players", "3", "--max-players", "6", "--blind", "10", "--min-buy-in", "100",
                                              "--max-buy-in", "1000", "--commission", "500"});
   ASSERT_TRUE(created);
@@ -109,11 +120,17 @@ TEST_F(SwaraGameTest, ThreeScriptedClientsPlayTwentyGamesAndEveryChipIsAccounted
 
   std::vector<std::unique_ptr<ChildProcess>> clients;
   for (std::size_t i = 0; i < players.size(); ++i) {
-    const std::string script = "await admitted; sit " + std::to_string(i) + "; approve 500; play " + std::to_string(kGames) + " " +
+    const std::string script = "await admitted; sit " + std::to_string(i) + "; approve 500; play " + std::to_string(games) + " " +
                                std::to_string(i + 1) + "; leave";
     clients.push_back(std::make_unique<ChildProcess>(
-        SEKA_CLIENT, std::vector<std::string>{"--headless", "--backend", store, "--profile", dir.File("profile-" + std::to_string(i)),
+        SEKA_CLIENT, std::vector<std::string>{"--headless", "--backend", backendUrl, "--backend-pin", backendPin, "--profile", dir.File("profile-" + std::to_string(i)),
                                               "--email", players[i].email, "--password", kPassword, "--table", table, "--script", script}));
+  }
+  if (restartBackend) {
+    ASSERT_TRUE(clients[0]->WaitForLine("game-finished 3", kLineTimeout)) << clients[0]->Transcript();
+    StopBackend();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(StartBackend());
   }
   for (std::size_t i = 0; i < clients.size(); ++i) {
     const std::vector<std::string> lines = RunToScriptEnd(*clients[i]);
@@ -122,8 +139,8 @@ TEST_F(SwaraGameTest, ThreeScriptedClientsPlayTwentyGamesAndEveryChipIsAccounted
     for (const std::string& line : lines) {
       if (line.rfind("game-finished ", 0) == 0) finished.push_back(line.substr(0, line.find(" balance")));
     }
-    ASSERT_EQ(finished.size(), static_cast<std::size_t>(kGames)) << clients[i]->Transcript();
-    for (int game = 1; game <= kGames; ++game) EXPECT_EQ(finished[game - 1], "game-finished " + std::to_string(game));
+    ASSERT_EQ(finished.size(), static_cast<std::size_t>(games)) << clients[i]->Transcript();
+    for (int game = 1; game <= games; ++game) EXPECT_EQ(finished[game - 1], "game-finished " + std::to_string(game));
     EXPECT_EQ(lines.back(), "done");
   }
   // The server waits for its writes before it exits: the store is complete.
@@ -148,7 +165,7 @@ TEST_F(SwaraGameTest, ThreeScriptedClientsPlayTwentyGamesAndEveryChipIsAccounted
   EXPECT_EQ(paidCommission, commission);
 
   const std::vector<MatchHistory> matches = MatchesOf(table);
-  EXPECT_GE(matches.size(), static_cast<std::size_t>(kGames));
+  EXPECT_GE(matches.size(), static_cast<std::size_t>(games));
   std::int64_t dealt = 0;
   for (const MatchHistory& match : matches) {
     EXPECT_EQ(match.gameMode, TableGameMode::Poker36);

@@ -1,7 +1,7 @@
 #pragma once
 
-// A real table server for the end-to-end tests: started on a store with a free port of
-// loopback, waited for until it is ready, and stopped softly.
+// A real table server for the end-to-end tests: started against a backend service with a free
+// port of loopback, waited for until it is ready, and stopped softly.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -24,10 +24,12 @@ constexpr auto kProcessTimeout = 30s;
 constexpr const char* kServerId = "e2e-1";
 
 // The server as server `kServerId`; null (with a test failure and its transcript) when it did
-// not get ready. `ready` receives its ready line.
-inline std::unique_ptr<ChildProcess> StartTableServer(const std::string& executable, const std::string& store, const std::vector<std::string>& extra,
-                                                      std::optional<ServerReadyLine>& ready) {
-  std::vector<std::string> arguments{"--backend", store, "--port", "0", "--listen", "127.0.0.1", "--server-id", kServerId, "--tick-rate", "60"};
+// not get ready. `ready` receives its ready line. `backend`: the service's address, pin and
+// the credential file.
+inline std::unique_ptr<ChildProcess> StartTableServer(const std::string& executable, const std::vector<std::string>& backend,
+                                                      const std::vector<std::string>& extra, std::optional<ServerReadyLine>& ready) {
+  std::vector<std::string> arguments = backend;
+  for (const char* argument : {"--port", "0", "--listen", "127.0.0.1", "--server-id", kServerId, "--tick-rate", "60"}) arguments.push_back(argument);
   arguments.insert(arguments.end(), extra.begin(), extra.end());
   auto server = std::make_unique<ChildProcess>(executable, arguments);
   const auto line = server->WaitForLine("ready ", kProcessTimeout);

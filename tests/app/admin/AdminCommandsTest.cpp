@@ -5,23 +5,19 @@
 
 #include "AdminCommands.h"
 #include "AdminSession.h"
+#include "platform/backend/BackendTestSupport.h"
 
 namespace {
 
 class AdminCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    directory = std::filesystem::temp_directory_path() / ("seka-admin-test-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(directory);
-    std::filesystem::create_directories(directory);
-    session = std::make_unique<AdminSession>((directory / "store.db").string());
+    service.Start();
+    session = std::make_unique<AdminSession>(service.CallerOptions(backend::BackendOptions::Mode::Service));
     std::string error;
     ASSERT_TRUE(session->Open(error)) << error;
   }
-  void TearDown() override {
-    session.reset();
-    std::filesystem::remove_all(directory);
-  }
+  void TearDown() override { session.reset(); }
 
   // Runs one command line; returns its exit code, with what it printed in out and err.
   int Run(std::vector<std::string> words) {
@@ -31,7 +27,9 @@ class AdminCommandsTest : public ::testing::Test {
     return commands.Run(words);
   }
 
-  std::filesystem::path directory;
+  backendtest::TempDir dir;
+  backendtest::ManualClock clock;
+  backendtest::LoopbackService service{dir, clock};
   std::unique_ptr<AdminSession> session;
   std::ostringstream out;
   std::ostringstream err;

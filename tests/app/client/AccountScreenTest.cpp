@@ -150,7 +150,7 @@ TEST_F(AccountScreenTest, AKeptSignInGoesStraightToTheMainScene) {
 
 TEST_F(AccountScreenTest, AFailedBackendStartShowsAnErrorThatCannotBeClosed) {
   backend::BackendOptions options = Options(backend::BackendOptions::Mode::Client, "profile");
-  options.storeFile = "/proc/no-such-place/store.db";
+  options.serviceUrl = "https://127.0.0.1:1";  // nothing listens there
   StartClient(options);
   ASSERT_TRUE(WaitForScene(ClientScenes::kSignInScene));
   ASSERT_TRUE(PumpUntil([&] { return ErrorWindow().isOn(); }));

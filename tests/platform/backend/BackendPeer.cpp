@@ -1,4 +1,5 @@
-// A second process on the same store, for the tests of sharing one file:
+// A second backend service on the same store file, and a caller of it, for the tests of
+// sharing one file between services:
 //   backend_peer STORE set DOCUMENT FIELD NUMBER
 //   backend_peer STORE increment DOCUMENT FIELD TIMES
 #include <chrono>
@@ -8,6 +9,8 @@
 #include <thread>
 
 #include "backend/Backend.h"
+#include "backend/SqliteStorage.h"
+#include "backend/service/LocalService.h"
 #include "engine/Drivers.h"
 #include "engine/Runtime.h"
 
@@ -30,11 +33,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: backend_peer STORE set|increment DOCUMENT FIELD NUMBER\n");
     return 2;
   }
+  const std::string file = argv[1];
+  backend::service::ServiceSettings settings;
+  settings.port = 0;
+  settings.logRefusals = false;
+  backend::service::LocalService service(settings, [file] { return std::make_unique<backend::SqliteStorage>(backend::SqliteStorage::Settings{file}); });
+  if (auto started = service.Start(); !started) {
+    std::fprintf(stderr, "backend_peer: %s\n", started.error().Message().c_str());
+    return 1;
+  }
+
   engine::Runtime runtime;
   engine::ManualDriver driver(runtime);
-  backend::BackendOptions options;
-  options.storeFile = argv[1];
-  options.mode = backend::BackendOptions::Mode::Service;
+  const backend::BackendOptions options = service.CallerOptions(backend::BackendOptions::Mode::Service);
   backend::Backend store(options);
   if (!Await(driver, store.CheckStore()) || store.CheckStore().Result() != backend::StoreStatus::Available) return 1;
   const std::string command = argv[2];

@@ -118,12 +118,12 @@ TEST_F(ListenerTest, StopEndsCleanlyAndNoHandlerRunsAfterIt) {
 
 TEST_F(ListenerTest, AStoreFaultEndsTheListenerWithAFaultedCompletion) {
   auto failReads = std::make_shared<std::atomic<bool>>(false);
-  auto options = Options(BackendOptions::Mode::Service);
-  const std::string file = options.storeFile;
-  options.storageFactory = [file, failReads] {
+  service.Stop();
+  service.factory() = [file = dir.File("store.db"), failReads] {
     return std::make_unique<backendtest::FaultyStorage>(std::make_unique<SqliteStorage>(SqliteStorage::Settings{file}), failReads);
   };
-  auto faulty = Open(options);
+  service.Start();
+  auto faulty = OpenService();
   int calls = 0;
   auto listener = faulty->documents().Collection("tables").Listen([&](const QueryResult&) { ++calls; });
   ASSERT_TRUE(PumpUntil([&] { return calls == 1; }));

@@ -77,7 +77,7 @@ TEST_F(FirebaseIntegrationTest, ASuccessfulStartLogsAndTellsEarlyAndLateSubscrib
 
 TEST_F(FirebaseIntegrationTest, AFailedStartTellsEveryoneFalseAndLateSubscribersAtOnce) {
   auto options = Options(backend::BackendOptions::Mode::Client);
-  options.storeFile = "/proc/no-such-place/store.db";
+  options.serviceUrl = "https://127.0.0.1:1";  // nothing listens there
   int early = -1;
   FirebaseIntegration::AddOnInitialized([&](bool success) { early = success; });
   Start(std::make_shared<backend::Backend>(options));
@@ -86,7 +86,7 @@ TEST_F(FirebaseIntegrationTest, AFailedStartTellsEveryoneFalseAndLateSubscribers
   EXPECT_TRUE(FirebaseIntegration::ErrorOnInitialization());
   EXPECT_FALSE(FirebaseIntegration::IsInitialized());
   EXPECT_EQ(FirebaseIntegration::Auth(), nullptr);
-  EXPECT_TRUE(log.Contains("FirebaseIntegration initialization failed: CannotOpen", LogLevel::Error));
+  EXPECT_TRUE(log.Contains("FirebaseIntegration initialization failed: ServiceUnavailable", LogLevel::Error));
   int late = -1;
   FirebaseIntegration::AddOnInitialized([&](bool success) { late = success; });
   EXPECT_EQ(late, 0);

@@ -77,14 +77,16 @@ class LobbyTest : public backendtest::BackendTest {
     runtime.scenes().Register("SignIn", [this](engine::Scene&) { ++signInLoads; });
     runtime.scenes().Register("Network", [this](engine::Scene&) { ++networkLoads; });
     FirebaseIntegration::authSceneName = "SignIn";
+    // The service's storage is the one the test troubles.
+    BackendTest::service.Stop();
+    BackendTest::service.factory() = [file = dir.File("store.db"), control = storageControl] {
+      return std::make_unique<TroubledStorage>(std::make_unique<backend::SqliteStorage>(backend::SqliteStorage::Settings{file}), control);
+    };
+    BackendTest::service.settings().compositeIndexes = StoredRecordIndexes();
+    BackendTest::service.Start();
     service = OpenService();
 
     auto options = Options(backend::BackendOptions::Mode::Client, "profile");
-    const std::string file = options.storeFile;
-    options.storageFactory = [file, control = storageControl] {
-      return std::make_unique<TroubledStorage>(std::make_unique<backend::SqliteStorage>(backend::SqliteStorage::Settings{file}), control);
-    };
-    options.compositeIndexes = StoredRecordIndexes();
     FirebaseIntegration::UseBackend(std::make_shared<backend::Backend>(std::move(options)));
     engine::GameObject& startup = engine::CreateGameObject("Startup");
     startup.AddComponent<FirebaseIntegration>();

@@ -1,0 +1,112 @@
+// The backend service: the one process that opens the store.
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "BackendServiceOptions.h"
+#include "FirebaseClient/FirebaseObjects.h"
+#include "backend/ServiceCredential.h"
+#include "backend/SqliteStorage.h"
+#include "backend/service/HttpsService.h"
+#include "backend/service/ServiceEngine.h"
+#include "engine/Log.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+int Fail(const std::string& message, int code = 1) {
+  std::fprintf(stderr, "seka-backend: %s\n", message.c_str());
+  return code;
+}
+
+// The storage the options name; null with `error` when this build cannot make it.
+std::unique_ptr<backend::Storage> MakeStorage(const BackendServiceOptions& options, std::string& error) {
+  if (!options.databaseUrl.empty()) {
+    error = "this build has no database-server storage; use --store FILE";
+    return nullptr;
+  }
+  return std::make_unique<backend::SqliteStorage>(backend::SqliteStorage::Settings{options.storeFile});
+}
+
+int Create(const BackendServiceOptions& options) {
+  std::error_code ignored;
+  if (std::filesystem::exists(options.storeFile, ignored)) return Fail("the store " + options.storeFile + " exists already", kUsageError);
+  const auto folder = std::filesystem::path(options.storeFile).parent_path();
+  if (!folder.empty() && !std::filesystem::is_directory(folder, ignored)) {
+    return Fail("the folder " + folder.string() + " does not exist", kUsageError);
+  }
+  std::string error;
+  auto storage = MakeStorage(options, error);
+  if (storage == nullptr) return Fail(error, kUsageError);
+  backend::service::ServiceEngine engine(*storage, options.settings, [](std::function<void()> run) { run(); });
+  if (auto opened = engine.Open(); !opened) return Fail("cannot create the store " + options.storeFile + ": " + opened.error().Message());
+  std::printf("created the store %s\n", options.storeFile.c_str());
+  return 0;
+}
+
+int IssueCredential(const BackendServiceOptions& options) {
+  std::string error;
+  auto storage = MakeStorage(options, error);
+  if (storage == nullptr) return Fail(error, kUsageError);
+  backend::service::ServiceEngine engine(*storage, options.settings, [](std::function<void()> run) { run(); });
+  if (auto opened = engine.Open(); !opened) return Fail("cannot open the store " + options.storeFile + ": " + opened.error().Message());
+  auto issued = engine.IssueCredential(options.credentialName);
+  if (!issued) return Fail("cannot issue the credential: " + issued.error().Message());
+  if (!backend::ServiceCredential::WriteNewFile(options.credentialFile, issued.value(), error)) return Fail(error);
+  std::printf("issued the service credential %s into %s\n", options.credentialName.c_str(), options.credentialFile.c_str());
+  return 0;
+}
+
+int Serve(BackendServiceOptions options) {
+  std::string error;
+  auto storage = MakeStorage(options, error);
+  if (storage == nullptr) return Fail(error, kUsageError);
+  options.settings.compositeIndexes = StoredRecordIndexes();
+
+  // SIGINT and SIGTERM are taken by this thread alone (sigwait), so every other thread runs on.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  backend::service::HttpsService service(options.settings, std::move(storage));
+  if (auto started = service.Start(); !started) return Fail(started.error().Message());
+  engine::Log::Info("Backend service listening on " + options.settings.listenAddress + ":" + std::to_string(service.port()));
+  std::printf("ready port=%d cert=%s\n", service.port(), service.fingerprint().c_str());
+  std::fflush(stdout);
+  int received = 0;
+  sigwait(&stopSignals, &received);
+  engine::Log::Info("Backend service stopping");
+  service.Stop();
+  std::printf("stopped\n");
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string message;
+  bool exitNow = false;
+  auto options = BackendServiceOptions::Parse(argc, argv, message, exitNow);
+  if (exitNow) {
+    std::fputs(message.c_str(), stdout);
+    return 0;
+  }
+  if (!options) return Fail(message + " (see --help)", kUsageError);
+  if (options->action == BackendServiceOptions::Action::Create) return Create(*options);
+  std::error_code ignored;
+  if (options->databaseUrl.empty() && !std::filesystem::exists(options->storeFile, ignored)) {
+    return Fail("the store " + options->storeFile + " does not exist (create it with: seka-backend --store " + options->storeFile +
+                    " --create)",
+                kUsageError);
+  }
+  if (options->action == BackendServiceOptions::Action::IssueCredential) return IssueCredential(*options);
+  return Serve(std::move(*options));
+}

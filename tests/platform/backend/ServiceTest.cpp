@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include "BackendTestSupport.h"
+#include "backend/HttpsCaller.h"
+#include "backend/IdTokenCodec.h"
+#include "backend/ServiceCredential.h"
+#include "engine/Log.h"
+
+namespace {
+
+using namespace backend;
+using namespace std::chrono_literals;
+
+// The service as callers that do not use the backend library see it: raw HTTPS calls.
+class ServiceTest : public backendtest::BackendTest {
+ protected:
+  HttpsCaller::Reply Call(const std::string& method, const std::string& target, const std::string& body = "", const std::string& auth = "") {
+    auto reply = Raw().Call(method, target, body, auth, true);
+    EXPECT_TRUE(reply) << reply.error().Message();
+    return reply ? reply.value() : HttpsCaller::Reply{};
+  }
+  HttpsCaller& Raw() {
+    if (!raw_) raw_ = std::make_unique<HttpsCaller>(ServiceEndpoint::Parse(access.url, access.fingerprint, "").value(), 5s);
+    return *raw_;
+  }
+  std::string ServiceAuth() const { return "Service " + access.credential; }
+  // Signs a new user in through the API; its ID token.
+  std::string UserToken(Backend& client, const std::string& email) {
+    auto user = Await(client.accounts().CreateAccount(email, "secret1"));
+    EXPECT_TRUE(user.IsCompletedSuccessfully()) << user.Error();
+    return Await(user.Result()->RequestIdToken()).Result();
+  }
+  void RestartWith(const std::function<void(service::ServiceSettings&)>& change) {
+    service.Stop();
+    change(service.settings());
+    service.Start();
+  }
+
+  std::unique_ptr<HttpsCaller> raw_;
+};
+
+TEST_F(ServiceTest, OnlyATokenOfThisServiceOrAKnownCredentialProvesTheCaller) {
+  auto client = OpenClient();
+  const std::string token = UserToken(*client, "anna@example.com");
+  const std::string me = IdTokenCodec::ReadClaims(token).value().userId;
+  const std::string readonly = "/v1/documents/users/" + me + "/states/readonly";
+  EXPECT_EQ(Call("GET", readonly, "", "Bearer " + token).status, 200);
+
+  auto claims = IdTokenCodec::ReadClaims(token).value();
+  SigningKey forgery = IdTokenCodec::NewKey();
+  forgery.keyId = claims.keyId;
+  auto later = claims;
+  later.issuedAt -= 7200;
+  later.expiresAt -= 7200;
+  const auto issuedLongAgo = IdTokenCodec::Sign(later, forgery);  // and by another key
+  const ServiceCredential wrongSecret{ServiceCredential::Parse(access.credential)->id, "x"};
+  const std::vector<std::pair<std::string, std::string>> refused{
+      {"forged", "Bearer " + IdTokenCodec::Sign(claims, forgery)},
+      {"other service's key", "Bearer " + IdTokenCodec::Sign(claims, IdTokenCodec::NewKey())},
+      {"garbage token", "Bearer garbage"},
+      {"old and forged", "Bearer " + issuedLongAgo},
+      {"wrong credential secret", "Service " + wrongSecret.ToString()},
+      {"unknown credential", "Service " + ServiceCredential::New().ToString()},
+      {"unknown scheme", "Basic YTpi"}};
+  for (const auto& [what, auth] : refused) EXPECT_EQ(Call("GET", readonly, "", auth).status, 401) << what;
+
+  // The service's token expires with the hour.
+  clock.Advance(3601s);
+  EXPECT_EQ(Call("GET", readonly, "", "Bearer " + token).status, 401) << "expired";
+  EXPECT_EQ(Call("GET", readonly, "", ServiceAuth()).status, 200);
+}
+
+TEST_F(ServiceTest, ACredentialWritesWhatAClientMayNotAndStopsAtItsRevocation) {
+  auto operatorTool = OpenService();
+  const std::string issued = Await(operatorTool->admin().IssueCredential("table server")).Result();
+  auto client = OpenClient();
+  const std::string token = UserToken(*client, "anna@example.com");
+  const std::string me = IdTokenCodec::ReadClaims(token).value().userId;
+  const std::vector<std::string> documents{"users/" + me + "/states/readonly", "tables/t1", "servers/s1", "matches/m1",
+                                           "users/someone-else/states/editable"};
+  for (const std::string& path : documents) {
+    const std::string body = R"({"writes": [{"kind": "set", "path": ")" + path + R"(", "fields": {"balance": 5, "players": [")" + me + R"("]}}]})";
+    EXPECT_EQ(Call("POST", "/v1/commit", body, "Bearer " + token).status, 403) << path;
+    EXPECT_EQ(Call("POST", "/v1/commit", body, "Service " + issued).status, 200) << path;
+  }
+  EXPECT_EQ(Call("GET", "/v1/admin/accounts", "", "Bearer " + token).status, 403);
+
+  const auto listed = Await(operatorTool->admin().ListCredentials()).Result();
+  ASSERT_EQ(listed.size(), 2u);  // the test's own and the new one, never with a secret
+  const std::string id = ServiceCredential::Parse(issued)->id;
+  ExpectOk(operatorTool->admin().RevokeCredential(id));
+  EXPECT_EQ(Call("GET", "/v1/admin/accounts", "", "Service " + issued).status, 401);
+}
+
+TEST_F(ServiceTest, RequestsAreBoundedAndEachRefusalIsLoggedWithoutSecrets) {
+  RestartWith([](service::ServiceSettings& settings) {
+    settings.logRefusals = true;
+    settings.limits.maxBodyBytes = 64 << 10;
+    settings.limits.maxQueryResults = 5;
+    settings.limits.maxListenersPerConnection = 3;
+  });
+  engine::LogCapture log;
+  const std::string auth = ServiceAuth();
+  EXPECT_EQ(Call("POST", "/v1/commit", std::string(100 << 10, ' '), auth).status, 413);
+  EXPECT_EQ(Call("POST", "/v1/query", std::string(50, '[') + std::string(50, ']'), auth).status, 400);
+  EXPECT_EQ(Call("POST", "/v1/query", "{not json", auth).status, 400);
+  EXPECT_EQ(Call("GET", "/v1/nowhere", "", auth).status, 404);
+  auto store = OpenService();
+  auto batch = store->documents().Batch();
+  for (int i = 0; i < 6; ++i) batch.Set(store->documents().DocAt("tables/t" + std::to_string(i)), {{"Order", i}});
+  ExpectOk(batch.Commit());
+  ExpectError(store->documents().Collection("tables").Get(), ErrorCode::InvalidArgument);
+  ExpectOk(store->documents().Collection("tables").Limit(5).Get());
+  std::vector<Subscription> listeners;
+  for (int i = 0; i < 4; ++i) listeners.push_back(store->documents().DocAt("tables/t" + std::to_string(i)).Listen([](const Document&) {}));
+  auto fourth = Await(listeners[3].finished());
+  ASSERT_TRUE(fourth.IsFaulted());
+  EXPECT_NE(fourth.Error().find("at most 3 listeners"), std::string::npos) << fourth.Error();
+  EXPECT_TRUE(listeners[0].active());
+
+  auto client = OpenClient();
+  ExpectError(client->accounts().SignIn("nobody@example.com", "the-password-1"), ErrorCode::Unauthenticated);
+  const std::string secret = ServiceCredential::Parse(access.credential)->secret;
+  EXPECT_TRUE(log.Contains("refused", engine::LogLevel::Warning));
+  EXPECT_TRUE(log.Contains("/v1/accounts/signin"));
+  for (const auto& entry : log.entries()) {
+    EXPECT_EQ(entry.message.find("the-password-1"), std::string::npos) << entry.message;
+    EXPECT_EQ(entry.message.find(secret), std::string::npos) << entry.message;
+  }
+}
+
+TEST_F(ServiceTest, SignInsAreLimitedPerAccountAndPerAddress) {
+  RestartWith([](service::ServiceSettings& settings) {
+    settings.limits.signInsPerAccount = 3;
+    settings.limits.signInsPerAddress = 6;
+  });
+  auto store = OpenService();
+  ExpectOk(store->admin().CreateAccount("anna@example.com", "secret1"));
+  ExpectOk(store->admin().CreateAccount("olha@example.com", "secret1"));
+  auto client = OpenClient();
+  for (int i = 0; i < 3; ++i) ExpectError(client->accounts().SignIn("anna@example.com", "wrong-1"), ErrorCode::Unauthenticated);
+  // The right password does not help while the account's attempts are spent.
+  ExpectError(client->accounts().SignIn("anna@example.com", "secret1"), ErrorCode::Unavailable);
+  ExpectOk(client->accounts().SignIn("olha@example.com", "secret1"));
+  ExpectOk(client->accounts().SignIn("olha@example.com", "secret1"));
+  // Six from this address in the window (the refused one counts): the next is refused whoever it is.
+  ExpectError(client->accounts().SignIn("olha@example.com", "secret1"), ErrorCode::Unavailable);
+}
+
+TEST_F(ServiceTest, AStopAnswersCallsInFlightEndsListenersAndARestartServesTheSameCallers) {
+  auto store = OpenService();
+  ExpectOk(store->documents().DocAt("tables/t1").Set({{"n", 1}}));
+  auto listener = store->documents().DocAt("tables/t1").Listen([](const Document&) {});
+  Settle();
+  service.Stop();
+  auto lost = Await(listener.finished());
+  ASSERT_TRUE(lost.IsFaulted());
+  EXPECT_TRUE(HasErrorCode(lost.Error(), ErrorCode::Unavailable)) << lost.Error();
+
+  // A call made while the service is down waits for it (within the call's bound).
+  auto write = store->documents().DocAt("tables/t1").Increment({{"n", 1}});
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(write.IsCompleted());
+  service.Start();
+  ExpectOk(write);
+  int seen = 0;
+  auto again = store->documents().DocAt("tables/t1").Listen([&](const Document& document) { seen = document.FieldAs<int>("n").value_or(0); });
+  ASSERT_TRUE(PumpUntil([&] { return seen == 2; }));
+  again.Stop();
+}
+
+}  // namespace
