@@ -30,6 +30,8 @@ std::string BackendServiceOptions::HelpText() {
          "  --issue-credential NAME --credential-out FILE\n"
          "                      make a service credential straight in the store (the first one, for\n"
          "                      seka-admin), write it to a new file with mode 0600 and exit\n"
+         "  --read-only         serve reads and refuse every write (chosen by itself when the store\n"
+         "                      cannot be written by this user)\n"
          "  --listen ADDR       the address to listen on (default 127.0.0.1)\n"
          "  --port N            the port (default 8443; 0: any free port)\n"
          "  --cert FILE --key FILE   PEM certificate and key; made (self-signed) and written there when\n"
@@ -149,6 +151,10 @@ std::optional<BackendServiceOptions> BackendServiceOptions::Parse(int argc, char
     const std::string& arg = arguments[i];
     if (arg == "--create") {
       options.action = Action::Create;
+      continue;
+    }
+    if (arg == "--read-only") {
+      options.readOnly = true;
       continue;
     }
     const bool takesValue = arg == "--store" || arg == "--database" || arg == "--listen" || arg == "--port" || arg == "--cert" ||

@@ -12,6 +12,8 @@ struct BackendServiceOptions {
   std::string storeFile;    // the embedded SQLite store
   std::string databaseUrl;  // a database server in its place (when this build has one)
   Action action = Action::Serve;
+  // Serve reads only and refuse writes (also chosen when the store cannot be written).
+  bool readOnly = false;
   std::string credentialName;  // --issue-credential NAME
   std::string credentialFile;  // written with mode 0600
   backend::service::ServiceSettings settings;

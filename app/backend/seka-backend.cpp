@@ -12,6 +12,7 @@
 #include "backend/ServiceCredential.h"
 #include "backend/SqliteStorage.h"
 #include "backend/service/HttpsService.h"
+#include "backend/service/ReadOnlyStorage.h"
 #include "backend/service/ServiceEngine.h"
 #include "engine/Log.h"
 
@@ -24,13 +25,25 @@ int Fail(const std::string& message, int code = 1) {
   return code;
 }
 
-// The storage the options name; null with `error` when this build cannot make it.
-std::unique_ptr<backend::Storage> MakeStorage(const BackendServiceOptions& options, std::string& error) {
+// The storage the options name (made only when `create`); null with `error` when this build
+// cannot make it. A read-only store refuses every write.
+std::unique_ptr<backend::Storage> MakeStorage(const BackendServiceOptions& options, bool create, std::string& error) {
   if (!options.databaseUrl.empty()) {
     error = "this build has no database-server storage; use --store FILE";
     return nullptr;
   }
-  return std::make_unique<backend::SqliteStorage>(backend::SqliteStorage::Settings{options.storeFile});
+  backend::SqliteStorage::Settings settings{options.storeFile};
+  settings.create = create;
+  settings.readOnly = options.readOnly;
+  auto storage = std::make_unique<backend::SqliteStorage>(settings);
+  if (!options.readOnly) return storage;
+  return std::make_unique<backend::service::ReadOnlyStorage>(std::move(storage));
+}
+
+// A store file this user cannot write (or whose folder, where its journal lives, it cannot).
+bool CannotWrite(const std::string& file) {
+  const auto folder = std::filesystem::path(file).parent_path();
+  return ::access(file.c_str(), W_OK) != 0 || ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0;
 }
 
 int Create(const BackendServiceOptions& options) {
@@ -41,7 +54,7 @@ int Create(const BackendServiceOptions& options) {
     return Fail("the folder " + folder.string() + " does not exist", kUsageError);
   }
   std::string error;
-  auto storage = MakeStorage(options, error);
+  auto storage = MakeStorage(options, true, error);
   if (storage == nullptr) return Fail(error, kUsageError);
   backend::service::ServiceEngine engine(*storage, options.settings, [](std::function<void()> run) { run(); });
   if (auto opened = engine.Open(); !opened) return Fail("cannot create the store " + options.storeFile + ": " + opened.error().Message());
@@ -51,7 +64,7 @@ int Create(const BackendServiceOptions& options) {
 
 int IssueCredential(const BackendServiceOptions& options) {
   std::string error;
-  auto storage = MakeStorage(options, error);
+  auto storage = MakeStorage(options, false, error);
   if (storage == nullptr) return Fail(error, kUsageError);
   backend::service::ServiceEngine engine(*storage, options.settings, [](std::function<void()> run) { run(); });
   if (auto opened = engine.Open(); !opened) return Fail("cannot open the store " + options.storeFile + ": " + opened.error().Message());
@@ -64,7 +77,11 @@ int IssueCredential(const BackendServiceOptions& options) {
 
 int Serve(BackendServiceOptions options) {
   std::string error;
-  auto storage = MakeStorage(options, error);
+  if (!options.readOnly && options.databaseUrl.empty() && CannotWrite(options.storeFile)) {
+    engine::Log::Warning("The store " + options.storeFile + " cannot be written: serving reads only");
+    options.readOnly = true;
+  }
+  auto storage = MakeStorage(options, false, error);
   if (storage == nullptr) return Fail(error, kUsageError);
   options.settings.compositeIndexes = StoredRecordIndexes();
 
@@ -78,7 +95,7 @@ int Serve(BackendServiceOptions options) {
   backend::service::HttpsService service(options.settings, std::move(storage));
   if (auto started = service.Start(); !started) return Fail(started.error().Message());
   engine::Log::Info("Backend service listening on " + options.settings.listenAddress + ":" + std::to_string(service.port()));
-  std::printf("ready port=%d cert=%s\n", service.port(), service.fingerprint().c_str());
+  std::printf("ready port=%d cert=%s%s\n", service.port(), service.fingerprint().c_str(), options.readOnly ? " read-only" : "");
   std::fflush(stdout);
   int received = 0;
   sigwait(&stopSignals, &received);

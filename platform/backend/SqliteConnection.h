@@ -19,7 +19,10 @@ class SqliteConnection {
   SqliteConnection(const SqliteConnection&) = delete;
   SqliteConnection& operator=(const SqliteConnection&) = delete;
 
-  Result<void> Open(const std::string& file, int busyTimeoutMs);
+  // How a file is opened: made when missing, opened only when it exists, or opened for reading.
+  enum class Access { CreateOrOpen, OpenExisting, ReadOnly };
+
+  Result<void> Open(const std::string& file, int busyTimeoutMs, Access access = Access::CreateOrOpen);
   bool isOpen() const { return db_ != nullptr; }
 
   // Runs SQL text that may hold several statements and returns no rows.

@@ -98,16 +98,7 @@ Result<void> SqliteStorage::RequireOpen() const {
 
 SqliteStatement* SqliteStorage::Statement(const std::string& sql, Error& error) { return connection_.Prepare(sql, &error); }
 
-Result<void> SqliteStorage::Open() {
-  if (open_) return {};
-  std::error_code ignored;
-  const auto parent = std::filesystem::path(settings_.file).parent_path();
-  if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
-  if (auto opened = connection_.Open(settings_.file, settings_.busyTimeoutMs); !opened) return opened;
-  if (auto wal = connection_.Execute("PRAGMA journal_mode=WAL"); !wal) return wal;
-  if (auto sync = connection_.Execute(settings_.sync == SyncPolicy::Full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL"); !sync) {
-    return sync;
-  }
+Result<std::int64_t> SqliteStorage::SchemaVersion() {
   Error error;
   SqliteStatement* version = Statement("PRAGMA user_version", error);
   if (version == nullptr) return error;
@@ -116,6 +107,37 @@ Result<void> SqliteStorage::Open() {
   if (found > kSchemaVersion) {
     return MakeError(ErrorCode::FailedPrecondition, "the store was made by a newer version (schema " + std::to_string(found) + ")");
   }
+  return found;
+}
+
+Result<void> SqliteStorage::OpenForReading() {
+  auto found = SchemaVersion();
+  if (!found) return found.error();
+  if (found.value() == 0) return MakeError(ErrorCode::FailedPrecondition, "the file " + settings_.file + " is not a store");
+  open_ = true;
+  ChangedElsewhere();
+  return {};
+}
+
+Result<void> SqliteStorage::Open() {
+  if (open_) return {};
+  std::error_code ignored;
+  const bool mayCreate = settings_.create && !settings_.readOnly;
+  if (!mayCreate && !std::filesystem::exists(settings_.file, ignored)) {
+    return MakeError(ErrorCode::NotFound, "the store " + settings_.file + " does not exist");
+  }
+  const auto parent = std::filesystem::path(settings_.file).parent_path();
+  if (mayCreate && !parent.empty()) std::filesystem::create_directories(parent, ignored);
+  const auto access = settings_.readOnly ? SqliteConnection::Access::ReadOnly
+                      : mayCreate        ? SqliteConnection::Access::CreateOrOpen
+                                         : SqliteConnection::Access::OpenExisting;
+  if (auto opened = connection_.Open(settings_.file, settings_.busyTimeoutMs, access); !opened) return opened;
+  if (settings_.readOnly) return OpenForReading();
+  if (auto wal = connection_.Execute("PRAGMA journal_mode=WAL"); !wal) return wal;
+  if (auto sync = connection_.Execute(settings_.sync == SyncPolicy::Full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL"); !sync) {
+    return sync;
+  }
+  if (auto found = SchemaVersion(); !found) return found.error();
   SqliteTransaction transaction(connection_);
   if (auto begun = transaction.Begin(); !begun) return begun;
   if (auto created = connection_.Execute(kSchema); !created) return created;

@@ -32,6 +32,11 @@ class SqliteStorage : public Storage {
     // Normal: WAL commits are not synced one by one (a power cut may lose the last commits,
     // never corrupt the file); Full: every commit is synced.
     SyncPolicy sync = SyncPolicy::Normal;
+    // Only an explicit step makes a store: false opens an existing file only (NotFound when
+    // missing), and makes no folders.
+    bool create = true;
+    // Opens an existing store for reading only: nothing is prepared or written (writes fail).
+    bool readOnly = false;
   };
 
   explicit SqliteStorage(Settings settings) : settings_(std::move(settings)) {}
@@ -64,6 +69,9 @@ class SqliteStorage : public Storage {
 
  private:
   Result<void> RequireOpen() const;
+  // The schema the file has (0 for a new file); fails for a newer one.
+  Result<std::int64_t> SchemaVersion();
+  Result<void> OpenForReading();
   SqliteStatement* Statement(const std::string& sql, Error& error);
   Result<std::vector<CompositeIndex>> LoadCompositeIndexes();
   // Runs the writes inside an open transaction.

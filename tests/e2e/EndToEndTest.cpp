@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -206,6 +207,41 @@ TEST_F(EndToEndTest, AConfigurationFileAddsItsTablesAndAMisspeltSettingIsRefused
   std::fclose(file);
   ChildProcess refused(SEKA_E2E_SERVER, {"--config", config});
   EXPECT_EQ(refused.Wait(kProcessTimeout), 2);
+}
+
+TEST_F(EndToEndTest, AStoreIsMadeOnlyByTheExplicitStepAndAReadOnlyOneServesReads) {
+  const std::string typo = dir.File("stroe.db");
+  ChildProcess missing(SEKA_BACKEND, {"--store", typo, "--port", "0"});
+  EXPECT_EQ(missing.Wait(kProcessTimeout), 2);
+  EXPECT_FALSE(std::filesystem::exists(typo));
+  ChildProcess again(SEKA_BACKEND, {"--store", store, "--create"});
+  EXPECT_EQ(again.Wait(kProcessTimeout), 2);
+  // A client takes an address, never a store: a path there is a usage error.
+  ChildProcess client(SEKA_E2E_CLIENT, {"--headless", "--backend", store, "--frames", "1"});
+  EXPECT_EQ(client.Wait(kProcessTimeout), 2);
+
+  StopBackend();
+  backendProcess = std::make_unique<ChildProcess>(SEKA_BACKEND, std::vector<std::string>{"--store", store, "--port", "0", "--read-only"});
+  const auto line = backendProcess->WaitForLine("ready ", kProcessTimeout);
+  ASSERT_TRUE(line) << backendProcess->Transcript();
+  EXPECT_NE(line->find(" read-only"), std::string::npos);
+  char cert[65] = {};
+  int port = 0;
+  ASSERT_EQ(std::sscanf(line->c_str(), "ready port=%d cert=%64[0-9a-f]", &port, cert), 2);
+  const std::vector<std::string> caller{"--backend", "https://127.0.0.1:" + std::to_string(port), "--backend-pin", cert, "--credential", credentialFile};
+  auto with = [&](std::vector<std::string> words) {
+    std::vector<std::string> all = caller;
+    all.insert(all.end(), words.begin(), words.end());
+    return all;
+  };
+  const auto users = RunToEnd(SEKA_ADMIN, with({"users", "list"}));
+  ASSERT_TRUE(users);
+  EXPECT_NE(users->find(kEmail), std::string::npos);
+  ChildProcess write(SEKA_ADMIN, with({"users", "create", "--email", "new@example.test", "--password", kPassword}));
+  EXPECT_EQ(write.Wait(kProcessTimeout), 1);
+  backendProcess->Signal(SIGTERM);
+  EXPECT_EQ(backendProcess->Wait(kProcessTimeout), 0);
+  backendProcess.reset();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "backend/HttpsCaller.h"
 #include "backend/IdTokenCodec.h"
 #include "backend/ServiceCredential.h"
+#include "backend/service/ReadOnlyStorage.h"
 #include "engine/Log.h"
 
 namespace {
@@ -167,6 +168,33 @@ TEST_F(ServiceTest, AStopAnswersCallsInFlightEndsListenersAndARestartServesTheSa
   auto again = store->documents().DocAt("tables/t1").Listen([&](const Document& document) { seen = document.FieldAs<int>("n").value_or(0); });
   ASSERT_TRUE(PumpUntil([&] { return seen == 2; }));
   again.Stop();
+}
+
+TEST_F(ServiceTest, AReadOnlyStoreServesReadsAndRefusesWritesAndAMissingOneIsNeverMade) {
+  auto writer = OpenService();
+  ExpectOk(writer->documents().DocAt("tables/t1").Set({{"Name", "Стіл 1"}}));
+  writer.reset();
+  service.Stop();
+  service.factory() = [file = dir.File("store.db")] {
+    SqliteStorage::Settings settings{file};
+    settings.readOnly = true;
+    return std::make_unique<service::ReadOnlyStorage>(std::make_unique<SqliteStorage>(settings));
+  };
+  service.Start();
+  auto reader = OpenService();
+  EXPECT_EQ(Await(reader->documents().DocAt("tables/t1").Get()).Result().FieldAs<std::string>("Name"), "Стіл 1");
+  auto refused = Await(reader->documents().DocAt("tables/t1").Update({{"Name", "x"}}));
+  ASSERT_TRUE(refused.IsFaulted());
+  EXPECT_EQ(refused.Error(), "Failed precondition: the store is open read-only");
+  ExpectError(reader->admin().CreateAccount("anna@example.com", "secret1"), ErrorCode::FailedPrecondition);
+
+  SqliteStorage::Settings missing{dir.File("typo/store.db")};
+  missing.create = false;
+  SqliteStorage typo(missing);
+  const auto opened = typo.Open();
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error().code, ErrorCode::NotFound);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("typo")));
 }
 
 }  // namespace
