@@ -1,10 +1,11 @@
-// Backends of several processes (here: two in one process, each with its own worker and
-// connection) on one store: each one's listeners see the other's writes.
+// Backend services of several processes (here: two in one process, each with its own storage
+// connection) on one store: listeners of one see the writes made through the other.
 #include <chrono>
 #include <thread>
 
 #include "StorageContract.h"
 #include "backend/Backend.h"
+#include "backend/service/LocalService.h"
 #include "engine/Drivers.h"
 #include "engine/Runtime.h"
 
@@ -16,12 +17,14 @@ using namespace backendtest;
 class ListenerContract : public StorageContract {
  protected:
   std::unique_ptr<Backend> OpenService() {
-    BackendOptions options;
-    options.mode = BackendOptions::Mode::Service;
-    options.passwordCost = PasswordHasher::Cost::Minimal();
-    options.pollInterval = std::chrono::milliseconds(2);
-    options.storageFactory = [this] { return store->Connect(); };
-    auto backend = std::make_unique<Backend>(std::move(options));
+    service::ServiceSettings settings;
+    settings.port = 0;
+    settings.passwordCost = PasswordHasher::Cost::Minimal();
+    settings.pollInterval = std::chrono::milliseconds(2);
+    settings.logRefusals = false;
+    services.push_back(std::make_unique<service::LocalService>(settings, [this] { return store->Connect(); }));
+    EXPECT_TRUE(services.back()->Start());
+    auto backend = std::make_unique<Backend>(services.back()->CallerOptions(BackendOptions::Mode::Service));
     EXPECT_TRUE(PumpUntil([&] { return backend->CheckStore().IsCompleted(); }));
     EXPECT_EQ(backend->CheckStore().Result(), StoreStatus::Available);
     return backend;
@@ -41,6 +44,7 @@ class ListenerContract : public StorageContract {
 
   engine::Runtime runtime;
   engine::ManualDriver driver{runtime};
+  std::vector<std::unique_ptr<service::LocalService>> services;
 };
 
 TEST_P(ListenerContract, BackendsSharingAStoreSeeEachOthersWritesThroughListeners) {
