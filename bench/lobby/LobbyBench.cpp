@@ -25,6 +25,7 @@
 #include "backend/Backend.h"
 #include "backend/FieldWriter.h"
 #include "backend/SqliteStorage.h"
+#include "backend/service/LocalService.h"
 #include "engine/Drivers.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
@@ -145,28 +146,41 @@ void Await(engine::ManualDriver& driver, const tasks::Task<T>& task) {
   }
 }
 
-backend::BackendOptions StoreOptions(const std::string& file, backend::BackendOptions::Mode mode, const std::string& profile = "") {
-  backend::BackendOptions options;
-  options.storeFile = file;
+// The bench's backend service, in this process, over the store file.
+std::unique_ptr<backend::service::LocalService> StartService(const std::string& file) {
+  backend::service::ServiceSettings settings;
+  settings.port = 0;
+  settings.passwordCost = backend::PasswordHasher::Cost::Minimal();
+  settings.compositeIndexes = StoredRecordIndexes();
+  settings.logRefusals = false;
+  auto local = std::make_unique<backend::service::LocalService>(
+      settings, [file] { return std::make_unique<backend::SqliteStorage>(backend::SqliteStorage::Settings{file}); });
+  if (!local->Start()) std::exit(1);
+  return local;
+}
+
+backend::BackendOptions StoreOptions(const backend::service::LocalService& local, backend::BackendOptions::Mode mode, const std::string& profile = "") {
+  backend::BackendOptions options = local.CallerOptions(mode);
   options.profileDirectory = profile;
-  options.mode = mode;
-  options.passwordCost = backend::PasswordHasher::Cost::Minimal();
-  options.compositeIndexes = StoredRecordIndexes();
   return options;
 }
 
 // 100,000 matches of 1,000 players over two days; the signed-in user played every 30th (about
 // 1,700 in the last day). Every player has an editable record. Built once and kept.
-std::string HistoryStore(engine::ManualDriver& driver) {
+std::string HistoryFile() {
   const auto dir = std::filesystem::temp_directory_path() / "seka-lobby-bench";
   std::filesystem::create_directories(dir);
   const std::string file = (dir / "history.db").string();
-  const std::string ready = (dir / "history.ready").string();
-  if (std::filesystem::exists(ready)) return file;
-  std::filesystem::remove(file);
+  if (!std::filesystem::exists((dir / "history.ready").string())) std::filesystem::remove(file);
+  return file;
+}
+
+void FillHistory(engine::ManualDriver& driver, const backend::service::LocalService& local, const std::string& file) {
+  const std::string ready = (std::filesystem::path(file).parent_path() / "history.ready").string();
+  if (std::filesystem::exists(ready)) return;
   std::string userId;
   {
-    backend::Backend service(StoreOptions(file, backend::BackendOptions::Mode::Service));
+    backend::Backend service(StoreOptions(local, backend::BackendOptions::Mode::Service));
     Await(driver, service.CheckStore());
     auto created = service.admin().CreateAccount(kEmail, kPassword);
     Await(driver, created);
@@ -192,7 +206,6 @@ std::string HistoryStore(engine::ManualDriver& driver) {
   }
   std::FILE* mark = std::fopen(ready.c_str(), "w");
   if (mark != nullptr) std::fclose(mark);
-  return file;
 }
 
 // From the screen asking for its first page to the newest match shown with its players and table.
@@ -200,10 +213,12 @@ void HistoryPageEndToEnd(benchmark::State& state) {
   engine::LogCapture quiet;
   engine::Runtime runtime;
   engine::ManualDriver driver(runtime);
-  const std::string file = HistoryStore(driver);
+  const std::string file = HistoryFile();
+  const auto local = StartService(file);
+  FillHistory(driver, *local, file);
   const auto profile = std::filesystem::temp_directory_path() / "seka-lobby-bench" / "profile";
   FirebaseIntegration::ResetStaticState();
-  FirebaseIntegration::UseBackend(std::make_shared<backend::Backend>(StoreOptions(file, backend::BackendOptions::Mode::Client, profile.string())));
+  FirebaseIntegration::UseBackend(std::make_shared<backend::Backend>(StoreOptions(*local, backend::BackendOptions::Mode::Client, profile.string())));
   engine::GameObject& startup = engine::CreateGameObject("Startup");
   startup.AddComponent<FirebaseIntegration>();
   while (!FirebaseIntegration::IsInitialized()) driver.Step();
