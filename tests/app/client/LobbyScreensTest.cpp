@@ -74,6 +74,7 @@ class LobbyScreensTest : public screenstest::ScreensTest {
 
   system_clock::time_point now = sys_days(year(2030) / 3 / 14) + hours(18);
   std::string userId;
+  engine::LogCapture log;
 };
 
 TEST_F(LobbyScreensTest, AListOfMoreThanThirtyTablesScrollsAndKeepsEveryTextInsideItsRow) {
@@ -243,6 +244,11 @@ TEST_F(LobbyScreensTest, TheOfferIsMadeOnlyAfterASuccessfulConnectionAndForAnAct
   activeGame("closed");
   reopen();
   EXPECT_FALSE(offered());
+  // A stored id that is not one path segment is a failed read: logged, no offer, no throw.
+  activeGame("t1/../closed");
+  reopen();
+  EXPECT_FALSE(offered());
+  EXPECT_TRUE(log.Contains("Last active table read failed", engine::LogLevel::Error));
   activeGame("t1");
   reopen();
   EXPECT_TRUE(offered());
