@@ -1,10 +1,12 @@
 #include "AdminCommands.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
-#include <cstdlib>
 #include <optional>
 
+#include "MatchReport.h"
+#include "TableHost.h"
 #include "Core/GameVersion.h"
 #include "Core/TableGameMode.h"
 #include "Core/TableStatus.h"
@@ -12,17 +14,9 @@
 #include "backend/FieldWriter.h"
 #include "backend/RandomIds.h"
 #include "backend/ServiceCredential.h"
+#include "net/Guid.h"
 
 namespace {
-
-std::optional<long long> ParseNumber(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  const long long value = std::strtoll(text.c_str(), &end, 10);
-  if (*end != '\0' || errno == ERANGE) return std::nullopt;
-  return value;
-}
 
 template <class E, std::size_t N>
 std::optional<E> ParseEnum(const std::array<EnumMember<E>, N>& members, const std::string& name) {
@@ -32,38 +26,38 @@ std::optional<E> ParseEnum(const std::array<EnumMember<E>, N>& members, const st
   return std::nullopt;
 }
 
-// "--name value" pairs after the command words.
-bool ParseOptions(const std::vector<std::string>& words, std::size_t first, std::map<std::string, std::string>& options, std::string& error) {
-  for (std::size_t i = first; i < words.size(); i += 2) {
-    if (words[i].rfind("--", 0) != 0 || i + 1 >= words.size()) {
-      error = "expected --option value, found " + words[i];
-      return false;
-    }
-    options[words[i].substr(2)] = words[i + 1];
-  }
-  return true;
-}
+std::string YesNo(bool value) { return value ? "yes" : "no"; }
+
+using Accepted = CommandOptions::Accepted;
+const Accepted kUser{"email", true, false};
 
 }  // namespace
 
 const char* AdminCommands::Usage() {
-  return "Usage: seka-admin --backend https://HOST:PORT --backend-pin HEX --credential FILE COMMAND\n"
+  return "Usage: seka-admin --backend https://HOST:PORT --backend-pin HEX --credential FILE COMMAND [OPTIONS]\n"
          "\n"
          "Looks after the backend service's data, as a service caller.\n"
          "\n"
          "Commands:\n"
-         "  tables list                      one line per table: id, mode, status, order, server, name\n"
+         "  tables list                      one line per table: id, mode, status, order, its server and\n"
+         "                                   whether that server is up, name\n"
          "  tables create --name NAME [--mode Poker36|Poker21] [--server ID] [--order N]\n"
          "                [--min-players N] [--max-players N] [--max-total N] [--blind N]\n"
          "                [--min-buy-in N] [--max-buy-in N] [--commission N] [--hours N]\n"
-         "                [--status Initiating|Active|...] [--id GUID]\n"
+         "                [--status Initiating|Active|...] [--id GUID [--replace]]\n"
          "                                   prints the new table's id (defaults: Poker36, 2-6 players,\n"
          "                                   10 in all, blind 10, buy-in 100-1000, commission 500\n"
-         "                                   hundredths of a percent, closing in 24 hours, Active)\n"
-         "  users list                       one line per user: id, e-mail\n"
+         "                                   hundredths of a percent, closing in 24 hours, Active);\n"
+         "                                   an existing --id is refused unless --replace is given\n"
+         "  users list                       one line per user: id, e-mail, nickname, balance\n"
+         "  users show --email E | --id UID  the user's balance, table money, games, commission,\n"
+         "                                   active game, ban and chat flags\n"
          "  users create --email E --password P\n"
          "                                   prints the new user's id\n"
          "  users credit --email E --amount N   adds N (negative: takes) to the user's balance\n"
+         "  matches list --user E|UID [--limit N]\n"
+         "                                   the user's matches, newest first (default 10): the table,\n"
+         "                                   the times, the players by nickname and every action\n"
          "  version set-min X.Y              the oldest client version allowed\n"
          "  settings starting-balance N      the balance of users registered from now on\n"
          "  credentials issue --name NAME --out FILE\n"
@@ -79,8 +73,36 @@ const char* AdminCommands::Usage() {
          "  --help              show this text\n";
 }
 
+const std::vector<AdminCommands::Command>& AdminCommands::Commands() {
+  static const std::vector<Command> commands{
+      {"tables list", {}, false, &AdminCommands::ListTables},
+      {"tables create",
+       {{"name", true, true}, {"mode"}, {"server"}, {"order"}, {"min-players"}, {"max-players"}, {"max-total"}, {"blind"},
+        {"min-buy-in"}, {"max-buy-in"}, {"commission"}, {"hours"}, {"status"}, {"id"}, {"replace", false, false}},
+       false,
+       &AdminCommands::CreateTable},
+      {"users list", {}, false, &AdminCommands::ListUsers},
+      {"users show", {kUser, {"id"}}, false, &AdminCommands::ShowUser},
+      {"users create", {{"email", true, true}, {"password", true, true}}, false, &AdminCommands::CreateUser},
+      {"users credit", {{"email", true, true}, {"amount", true, true}}, false, &AdminCommands::CreditUser},
+      {"matches list", {{"user", true, true}, {"limit"}}, false, &AdminCommands::ListMatches},
+      {"version set-min", {}, true, &AdminCommands::SetMinimumVersion},
+      {"settings starting-balance", {}, true, &AdminCommands::SetStartingBalance},
+      {"credentials issue", {{"name", true, true}, {"out", true, true}}, false, &AdminCommands::IssueCredential},
+      {"credentials list", {}, false, &AdminCommands::ListCredentials},
+      {"credentials revoke", {{"id", true, true}}, false, &AdminCommands::RevokeCredential},
+  };
+  return commands;
+}
+
 int AdminCommands::UsageError(const std::string& message) {
   err_ << "seka-admin: " << message << " (see --help)\n";
+  return 2;
+}
+
+int AdminCommands::UsageErrors(const CommandOptions& options) {
+  for (const std::string& error : options.errors()) err_ << "seka-admin: " << error << "\n";
+  err_ << "seka-admin: see --help\n";
   return 2;
 }
 
@@ -93,169 +115,289 @@ bool AdminCommands::Succeeded(const tasks::Task<T>& task) {
 }
 
 int AdminCommands::Run(const std::vector<std::string>& words) {
-  if (words.size() < 2) return UsageError("no command given");
-  const std::string command = words[0] + " " + words[1];
-  Options options;
-  std::string error;
-  if (command == "version set-min" || command == "settings starting-balance") {
-    if (words.size() != 3) return UsageError(command + " takes one value");
-    return command == "version set-min" ? SetMinimumVersion(words[2]) : SetStartingBalance(words[2]);
+  if (words.empty()) return UsageError("no command given");
+  const std::string command = words[0] + (words.size() > 1 ? " " + words[1] : std::string());
+  const auto& commands = Commands();
+  const auto found = std::find_if(commands.begin(), commands.end(), [&](const Command& c) { return command == c.words; });
+  if (found == commands.end()) return UsageError("unknown command " + command);
+  std::size_t first = 2;
+  std::string value;
+  if (found->takesValue) {
+    if (words.size() < 3 || words[2].rfind("--", 0) == 0) return UsageError(command + " needs a value");
+    value = words[2];
+    first = 3;
   }
-  if (!ParseOptions(words, 2, options, error)) return UsageError(error);
-  if (command == "tables list") return ListTables();
-  if (command == "tables create") return CreateTable(options);
-  if (command == "users list") return ListUsers();
-  if (command == "users create") return CreateUser(options);
-  if (command == "users credit") return CreditUser(options);
-  if (command == "credentials issue") return IssueCredential(options);
-  if (command == "credentials list") return ListCredentials();
-  if (command == "credentials revoke") return RevokeCredential(options);
-  return UsageError("unknown command " + command);
+  CommandOptions options(command, words, first, found->options);
+  if (!options.ok()) return UsageErrors(options);
+  const int result = (this->*(found->run))(options, value);
+  // A command's own checks of its values are usage errors too.
+  return options.ok() ? result : UsageErrors(options);
 }
 
-int AdminCommands::ListTables() {
+int AdminCommands::ListTables(CommandOptions&, const std::string&) {
   auto tables = session_.backend().documents().Collection("tables").Get();
-  if (!Succeeded(tables)) return 1;
+  auto servers = session_.backend().documents().Collection("servers").Get();
+  if (!Succeeded(tables) || !Succeeded(servers)) return 1;
+  const auto now = std::chrono::system_clock::now();
+  out_ << "ID\tMODE\tSTATUS\tORDER\tSERVER\tSERVER-STATE\tNAME\n";
   for (const auto& document : tables.Result().documents) {
     const auto table = document.ToRecord<PokerTableSetup>();
+    const auto& hosts = servers.Result().documents;
+    const auto host = std::find_if(hosts.begin(), hosts.end(), [&](const backend::Document& server) { return server.id() == table->GameServerId; });
     out_ << document.id() << '\t' << ToString(table->Mode) << '\t' << ToString(table->Status) << '\t' << table->Order << '\t'
-         << table->GameServerId << '\t' << table->Name << '\n';
+         << (table->GameServerId.empty() ? "-" : table->GameServerId) << '\t'
+         << TableHost::State(table->GameServerId, host != hosts.end() ? &*host : nullptr, now) << '\t' << table->Name << '\n';
   }
   return 0;
 }
 
-int AdminCommands::CreateTable(const Options& options) {
+int AdminCommands::CreateTable(CommandOptions& options, const std::string&) {
   PokerTableSetup table = PokerTableSetup::ForNewTable();
   table.Id = backend::RandomIds::NewGuid();
   table.Status = TableStatus::Active;
-  long long hours = 24;
-  const std::map<std::string, int*> numbers{{"order", &table.Order},        {"min-players", &table.MinPlayers}, {"max-players", &table.MaxPlayers},
-                                            {"max-total", &table.MaxTotalPlayers}, {"blind", &table.Blind},   {"min-buy-in", &table.MinBuyIn},
-                                            {"max-buy-in", &table.MaxBuyIn}, {"commission", &table.Commission}};
-  for (const auto& [name, value] : options) {
-    if (auto target = numbers.find(name); target != numbers.end()) {
-      const auto number = ParseNumber(value);
-      if (!number || *number < INT_MIN || *number > INT_MAX) return UsageError("--" + name + " needs a whole number");
-      *target->second = static_cast<int>(*number);
-    } else if (name == "name") {
-      table.Name = value;
-    } else if (name == "server") {
-      table.GameServerId = value;
-    } else if (name == "id") {
-      table.Id = value;
-    } else if (name == "hours") {
-      const auto number = ParseNumber(value);
-      if (!number || *number <= 0 || *number > 24 * 365) return UsageError("--hours needs a positive whole number");
-      hours = *number;
-    } else if (name == "mode") {
-      const auto mode = ParseEnum(TableGameModeMembers, value);
-      if (!mode || *mode == TableGameMode::None) return UsageError("--mode is Poker36 or Poker21");
-      table.Mode = *mode;
-    } else if (name == "status") {
-      const auto status = ParseEnum(TableStatusMembers, value);
-      if (!status) return UsageError("--status names no table status");
-      table.Status = *status;
+  table.Name = options.Text("name").value_or("");
+  if (table.Name.empty()) options.Fail("--name must not be empty");
+  table.GameServerId = options.Text("server").value_or("");
+  if (table.GameServerId.find('/') != std::string::npos) options.Fail("--server is a server id, without '/'");
+  const std::vector<std::pair<const char*, int*>> numbers{
+      {"order", &table.Order},          {"min-players", &table.MinPlayers}, {"max-players", &table.MaxPlayers}, {"max-total", &table.MaxTotalPlayers},
+      {"blind", &table.Blind},          {"min-buy-in", &table.MinBuyIn},    {"max-buy-in", &table.MaxBuyIn},    {"commission", &table.Commission}};
+  for (const auto& [name, target] : numbers) {
+    if (const auto number = options.Number(name, INT_MIN, INT_MAX)) *target = static_cast<int>(*number);
+  }
+  const std::int64_t hours = options.Number("hours", 1, 24 * 365).value_or(24);
+  if (const auto mode = options.Text("mode")) {
+    const auto parsed = ParseEnum(TableGameModeMembers, *mode);
+    if (!parsed || *parsed == TableGameMode::None) {
+      options.Fail("--mode is Poker36 or Poker21, not '" + *mode + "'");
     } else {
-      return UsageError("tables create has no option --" + name);
+      table.Mode = *parsed;
     }
   }
-  if (table.Name.empty()) return UsageError("tables create needs --name");
+  if (const auto status = options.Text("status")) {
+    const auto parsed = ParseEnum(TableStatusMembers, *status);
+    if (!parsed) {
+      options.Fail("--status names no table status: '" + *status + "'");
+    } else {
+      table.Status = *parsed;
+    }
+  }
+  if (const auto id = options.Text("id")) {
+    // The servers and the clients read table ids as GUIDs: anything else could never be joined.
+    const auto guid = net::Guid::Parse(*id);
+    if (!guid || guid->IsEmpty()) {
+      options.Fail("--id must be a GUID such as 0f8fad5b-d9cb-469f-a165-70867728950e, not '" + *id + "'");
+    } else {
+      table.Id = guid->ToString();
+    }
+  }
+  if (options.Has("replace") && !options.Has("id")) options.Fail("--replace goes with --id");
+  if (!options.ok()) return 2;
   if (table.MinPlayers < 2 || table.MaxPlayers < table.MinPlayers || table.MaxTotalPlayers < table.MaxPlayers) {
-    return UsageError("players must satisfy 2 <= min-players <= max-players <= max-total");
+    options.Fail("players must satisfy 2 <= min-players <= max-players <= max-total");
   }
   if (table.Blind <= 0 || table.MinBuyIn <= 0 || table.MaxBuyIn < table.MinBuyIn) {
-    return UsageError("the blind and buy-ins must be positive, with min-buy-in <= max-buy-in");
+    options.Fail("the blind and buy-ins must be positive, with min-buy-in <= max-buy-in");
   }
-  if (table.Commission < 0 || table.Commission > 10000) return UsageError("--commission is 0 to 10000 hundredths of a percent");
+  if (table.Commission < 0 || table.Commission > 10000) options.Fail("--commission is 0 to 10000 hundredths of a percent");
+  if (!options.ok()) return 2;
+
+  const auto document = session_.backend().documents().Collection("tables").Doc(table.Id);
+  if (options.Has("id")) {
+    auto existing = document.Get(backend::ReadSource::Server);
+    if (!Succeeded(existing)) return 1;
+    if (existing.Result().exists() && !options.Has("replace")) {
+      const auto old = existing.Result().ToRecord<PokerTableSetup>();
+      err_ << "seka-admin: the table " << table.Id << " exists already (" << ToString(old->Status) << ", server "
+           << (old->GameServerId.empty() ? "-" : old->GameServerId) << ", \"" << old->Name << "\"); give --replace to overwrite it\n";
+      return 1;
+    }
+  }
   table.TerminationTime = std::chrono::system_clock::now() + std::chrono::hours(hours);
-  auto written = session_.backend().documents().Collection("tables").Doc(table.Id).Set(backend::ToFields(table));
-  if (!Succeeded(written)) return 1;
+  if (!Succeeded(document.Set(backend::ToFields(table)))) return 1;
   out_ << table.Id << '\n';
   return 0;
 }
 
-int AdminCommands::ListUsers() {
+int AdminCommands::ListUsers(CommandOptions&, const std::string&) {
   auto users = session_.backend().admin().ListAccounts();
   if (!Succeeded(users)) return 1;
-  for (const auto& user : users.Result()) out_ << user.userId << '\t' << user.email << '\n';
+  out_ << "ID\tE-MAIL\tNICKNAME\tBALANCE\n";
+  for (const auto& user : users.Result()) {
+    const auto readonly = ReadState(user.userId, "readonly");
+    const auto editable = ReadState(user.userId, "editable");
+    if (!readonly || !editable) return 1;
+    out_ << user.userId << '\t' << user.email << '\t' << editable->FieldAs<std::string>("nickname").value_or("") << '\t'
+         << readonly->FieldAs<std::int64_t>("balance").value_or(0) << '\n';
+  }
   return 0;
 }
 
-int AdminCommands::CreateUser(const Options& options) {
-  if (!options.count("email") || !options.count("password") || options.size() != 2) {
-    return UsageError("users create needs --email and --password");
+std::optional<backend::AccountInfo> AdminCommands::FindUser(const std::string& emailOrId) {
+  if (emailOrId.find('@') != std::string::npos) {
+    auto account = session_.backend().admin().FindAccount(emailOrId);
+    if (!Succeeded(account)) return std::nullopt;
+    if (!account.Result()) err_ << "seka-admin: no user has the e-mail " << emailOrId << "\n";
+    return account.Result();
   }
-  auto created = session_.backend().admin().CreateAccount(options.at("email"), options.at("password"));
+  auto accounts = session_.backend().admin().ListAccounts();
+  if (!Succeeded(accounts)) return std::nullopt;
+  for (const auto& account : accounts.Result()) {
+    if (account.userId == emailOrId) return account;
+  }
+  err_ << "seka-admin: no user has the id " << emailOrId << "\n";
+  return std::nullopt;
+}
+
+std::optional<backend::Document> AdminCommands::ReadState(const std::string& userId, const std::string& state) {
+  auto read = session_.backend().documents().DocAt("users/" + userId + "/states/" + state).Get(backend::ReadSource::Server);
+  if (!Succeeded(read)) return std::nullopt;
+  return read.Result();
+}
+
+int AdminCommands::ShowUser(CommandOptions& options, const std::string&) {
+  if (options.Has("email") == options.Has("id")) {
+    options.Fail("users show needs --email or --id (one of them)");
+    return 2;
+  }
+  const auto user = FindUser(options.Text("email").value_or(options.Text("id").value_or("")));
+  if (!user) return 1;
+  const auto readonly = ReadState(user->userId, "readonly");
+  const auto editable = ReadState(user->userId, "editable");
+  if (!readonly || !editable) return 1;
+  const auto state = readonly->ToRecord<UserReadonlyData>().value_or(UserReadonlyData{});
+  out_ << "user:           " << user->userId << '\n'
+       << "e-mail:         " << user->email << '\n'
+       << "nickname:       " << editable->FieldAs<std::string>("nickname").value_or("") << '\n'
+       << "balance:        " << readonly->FieldAs<std::int64_t>("balance").value_or(0) << '\n'
+       << "active game:    " << state.activeGame.value_or("none") << '\n'
+       << "games:          " << state.gamesPlayedCount << " played, " << state.gamesWonCount << " won\n"
+       << "commission:     " << readonly->FieldAs<std::int64_t>("allTimeCommission").value_or(0) << " paid in all\n"
+       << "banned:         " << YesNo(state.isBanned) << '\n'
+       << "chat blocked:   " << YesNo(state.isChatBlocked) << '\n';
+  return 0;
+}
+
+int AdminCommands::CreateUser(CommandOptions& options, const std::string&) {
+  auto created = session_.backend().admin().CreateAccount(*options.Text("email"), *options.Text("password"));
   if (!Succeeded(created)) return 1;
   out_ << created.Result() << '\n';
   return 0;
 }
 
-int AdminCommands::CreditUser(const Options& options) {
-  if (!options.count("email") || !options.count("amount") || options.size() != 2) return UsageError("users credit needs --email and --amount");
-  const auto amount = ParseNumber(options.at("amount"));
-  if (!amount || *amount < INT_MIN || *amount > INT_MAX) return UsageError("--amount needs a whole number");
-  auto account = session_.backend().admin().FindAccount(options.at("email"));
-  if (!Succeeded(account)) return 1;
-  if (!account.Result()) {
-    err_ << "seka-admin: no user has the e-mail " << options.at("email") << "\n";
-    return 1;
-  }
-  const auto readonly = session_.backend().documents().DocAt("users/" + account.Result()->userId + "/states/readonly");
-  auto current = readonly.Get();
+int AdminCommands::CreditUser(CommandOptions& options, const std::string&) {
+  const auto amount = options.Number("amount", INT_MIN, INT_MAX);
+  if (!amount) return 2;
+  const std::string email = *options.Text("email");
+  const auto account = FindUser(email);
+  if (!account) return 1;
+  const auto readonly = session_.backend().documents().DocAt("users/" + account->userId + "/states/readonly");
+  auto current = readonly.Get(backend::ReadSource::Server);
   if (!Succeeded(current)) return 1;
   // Balances are read as 32-bit numbers: refuse a credit that would leave that range.
-  const long long after = static_cast<long long>(current.Result().FieldAs<int>("balance").value_or(0)) + *amount;
+  const std::int64_t before = current.Result().FieldAs<std::int64_t>("balance").value_or(0);
+  const std::int64_t after = before + *amount;
   if (after < 0 || after > INT_MAX) {
-    err_ << "seka-admin: the balance would become " << after << ", outside 0 to " << INT_MAX << "\n";
+    err_ << "seka-admin: the balance of " << email << " would become " << after << ", outside 0 to " << INT_MAX << "\n";
     return 1;
   }
-  auto credited = readonly.Increment({{"balance", *amount}});
+  // A table server may move the balance meanwhile: the store itself refuses to overdraw it.
+  if (!Succeeded(readonly.IncrementIfAtLeast({{"balance", *amount}}, 0))) return 1;
+  auto credited = readonly.Get(backend::ReadSource::Server);
   if (!Succeeded(credited)) return 1;
-  out_ << after << '\n';
+  out_ << "credited " << *amount << " to " << email << ": balance " << before << " -> "
+       << credited.Result().FieldAs<std::int64_t>("balance").value_or(0) << '\n';
   return 0;
 }
 
-int AdminCommands::SetMinimumVersion(const std::string& text) {
+int AdminCommands::ListMatches(CommandOptions& options, const std::string&) {
+  const std::int64_t limit = options.Number("limit", 1, 1000).value_or(10);
+  if (!options.ok()) return 2;
+  const auto user = FindUser(*options.Text("user"));
+  if (!user) return 1;
+  auto matches = session_.backend()
+                     .documents()
+                     .Collection("matches")
+                     .ArrayContains("players", user->userId)
+                     .OrderBy("startTime", backend::Direction::Descending)
+                     .OrderById(backend::Direction::Descending)
+                     .Limit(static_cast<std::size_t>(limit))
+                     .Get(backend::ReadSource::Server);
+  if (!Succeeded(matches)) return 1;
+  const auto& found = matches.Result().documents;
+  out_ << "Matches of " << user->email << " (" << user->userId << "), newest first: " << found.size() << "\n";
+  std::map<std::string, std::string> nicknames;
+  for (const auto& document : found) {
+    auto match = document.ToRecord<MatchHistory>();
+    if (!match) continue;
+    match->id = document.id();
+    for (const std::string& player : match->players) {
+      if (nicknames.contains(player)) continue;
+      const auto editable = ReadState(player, "editable");
+      if (!editable) return 1;
+      nicknames[player] = editable->FieldAs<std::string>("nickname").value_or("");
+    }
+    out_ << '\n';
+    MatchReport::Write(*match, nicknames, out_);
+  }
+  return 0;
+}
+
+int AdminCommands::SetMinimumVersion(CommandOptions& options, const std::string& text) {
   GameVersion version = GameVersion::Undefined;
-  if (!GameVersion::TryParseGameVersion(text, version)) return UsageError("a version is two whole numbers joined by a dot, as 1.2");
+  if (!GameVersion::TryParseGameVersion(text, version)) {
+    options.Fail("a version is two whole numbers joined by a dot, as 1.2, not '" + text + "'");
+    return 2;
+  }
   const auto general = session_.backend().documents().DocAt("global/general");
-  auto existing = general.Get();
+  auto existing = general.Get(backend::ReadSource::Server);
   if (!Succeeded(existing)) return 1;
   const backend::Map fields{{"minClientVersion", version.ToString()}};
   auto written = existing.Result().exists() ? general.Update(fields) : general.Set(fields);
-  return Succeeded(written) ? 0 : 1;
-}
-
-int AdminCommands::SetStartingBalance(const std::string& text) {
-  const auto amount = ParseNumber(text);
-  if (!amount || *amount < 0 || *amount > INT_MAX) return UsageError("the starting balance is a whole number from 0 to 2147483647");
-  return Succeeded(session_.backend().admin().SetStartingBalance(*amount)) ? 0 : 1;
-}
-
-int AdminCommands::IssueCredential(const Options& options) {
-  if (options.count("name") == 0 || options.count("out") == 0) return UsageError("credentials issue needs --name NAME --out FILE");
-  auto issued = session_.backend().admin().IssueCredential(options.at("name"));
-  if (!Succeeded(issued)) return 1;
-  std::string error;
-  if (!backend::ServiceCredential::WriteNewFile(options.at("out"), issued.Result(), error)) {
-    err_ << "seka-admin: " << error << "\n";
-    return 1;
-  }
-  out_ << "issued the service credential " << options.at("name") << " into " << options.at("out") << "\n";
+  if (!Succeeded(written)) return 1;
+  out_ << "the minimum client version is " << version.ToString() << " (was "
+       << existing.Result().FieldAs<std::string>("minClientVersion").value_or("none") << ")\n";
   return 0;
 }
 
-int AdminCommands::ListCredentials() {
+int AdminCommands::SetStartingBalance(CommandOptions& options, const std::string& text) {
+  std::string error;
+  const auto amount = CommandOptions::WholeNumber("the starting balance", text, 0, INT_MAX, error);
+  if (!amount) {
+    options.Fail(error);
+    return 2;
+  }
+  auto old = session_.backend().admin().StartingBalance();
+  if (!Succeeded(old) || !Succeeded(session_.backend().admin().SetStartingBalance(*amount))) return 1;
+  out_ << "new users start with a balance of " << *amount << " (was " << old.Result() << ")\n";
+  return 0;
+}
+
+int AdminCommands::IssueCredential(CommandOptions& options, const std::string&) {
+  const std::string name = *options.Text("name");
+  const std::string file = *options.Text("out");
+  auto issued = session_.backend().admin().IssueCredential(name);
+  if (!Succeeded(issued)) return 1;
+  std::string error;
+  if (!backend::ServiceCredential::WriteNewFile(file, issued.Result(), error)) {
+    err_ << "seka-admin: " << error << "\n";
+    return 1;
+  }
+  out_ << "issued the service credential " << name << " into " << file << "\n";
+  return 0;
+}
+
+int AdminCommands::ListCredentials(CommandOptions&, const std::string&) {
   auto list = session_.backend().admin().ListCredentials();
   if (!Succeeded(list)) return 1;
+  out_ << "ID\tNAME\n";
   for (const auto& credential : list.Result()) out_ << credential.id << '\t' << credential.name << '\n';
   return 0;
 }
 
-int AdminCommands::RevokeCredential(const Options& options) {
-  if (options.count("id") == 0) return UsageError("credentials revoke needs --id ID");
-  if (!Succeeded(session_.backend().admin().RevokeCredential(options.at("id")))) return 1;
-  out_ << "revoked the service credential " << options.at("id") << "\n";
+int AdminCommands::RevokeCredential(CommandOptions& options, const std::string&) {
+  const std::string id = *options.Text("id");
+  if (!Succeeded(session_.backend().admin().RevokeCredential(id))) return 1;
+  out_ << "revoked the service credential " << id << "\n";
   return 0;
 }

@@ -1,6 +1,7 @@
 // The operator's tool for the backend service: tables, users, balances, the minimum version and
 // service credentials.
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv) {
   backend::BackendCallerOptions caller;
+  std::set<std::string> given;
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
@@ -21,6 +23,10 @@ int main(int argc, char** argv) {
     if (backend::BackendCallerOptions::IsOption(argument)) {
       if (i + 1 >= argc) {
         std::cerr << "seka-admin: " << argument << " needs a value (see --help)\n";
+        return 2;
+      }
+      if (!given.insert(argument).second) {
+        std::cerr << "seka-admin: " << argument << " is given more than once (see --help)\n";
         return 2;
       }
       caller.Set(argument, argv[++i]);

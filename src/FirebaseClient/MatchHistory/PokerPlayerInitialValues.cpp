@@ -44,5 +44,7 @@ PokerPlayerInitialValues PokerPlayerInitialValues::FetchFromHistory(const MatchH
 std::string PokerPlayerInitialValues::FormatText() const {
   return "Початковий баланс: " + std::to_string(balance) + "\nКарти:\n" + MatchHistoryFormatterHelper::GetCardName(card1) + ",\n" +
          MatchHistoryFormatterHelper::GetCardName(card2) + ",\n" + MatchHistoryFormatterHelper::GetCardName(card3) +
-         "\nЗначення руки: " + TenthsText(handValue);
+         "\nЗначення руки: " + HandValueText();
 }
+
+std::string PokerPlayerInitialValues::HandValueText() const { return TenthsText(handValue); }

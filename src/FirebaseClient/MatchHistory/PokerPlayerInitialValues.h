@@ -21,4 +21,6 @@ class PokerPlayerInitialValues {
   // "Початковий баланс: ..." with the card names and the hand value in tenths, under the current
   // culture's decimal separator (235 gives 23.5, 230 gives 23).
   std::string FormatText() const;
+  // The hand value in tenths as FormatText writes it ("23.5", "23").
+  std::string HandValueText() const;
 };

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace backend {
+class Document;
+}
+
+// Whether the server a table is assigned to is up, as its servers/{id} record tells.
+class TableHost {
+ public:
+  TableHost() = delete;
+
+  // "no server" (none assigned), "no record" (the server never registered), or the server's
+  // state: "up", "starting", "stopped", "failed".
+  static std::string State(const std::string& serverId, const backend::Document* server, std::chrono::system_clock::time_point now);
+};
