@@ -1,6 +1,10 @@
 #include "render/Window.h"
 
 #include <SDL.h>
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstring>
 
 #include "render/FrameSignature.h"
 #include "render/SdlClipboard.h"
@@ -9,6 +13,20 @@
 
 namespace render {
 
+namespace {
+
+// SDL hands the title to X11's legacy WM_NAME in the character set of the C library's locale,
+// which is plain ASCII until someone sets it: Cyrillic came out as Latin-1 mojibake. Every text
+// of the window is UTF-8, so the characters are read as UTF-8 (LC_CTYPE only: numbers and
+// messages keep their own categories).
+void ReadCharactersAsUtf8() {
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
+  if (std::setlocale(LC_CTYPE, "") != nullptr && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+}  // namespace
+
 std::shared_ptr<Window> Window::Open(const WindowOptions& options, std::string& error) {
   std::shared_ptr<Window> made(new Window());
   made->libraries_ = SdlLibraries::Start(SDL_INIT_VIDEO | SDL_INIT_EVENTS, error);
@@ -16,6 +34,7 @@ std::shared_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
   std::shared_ptr<FontCache> fonts = FontCache::Open(options.fonts, made->libraries_, error);
   if (!fonts) return nullptr;
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  ReadCharactersAsUtf8();
   Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI | (options.resizable ? SDL_WINDOW_RESIZABLE : 0);
   made->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
   if (made->window_ == nullptr) {
