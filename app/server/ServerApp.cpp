@@ -77,6 +77,28 @@ std::vector<ServerApp::PlannedTable> ServerApp::PlanTables(const std::vector<Pok
   return planned;
 }
 
+bool ServerApp::ReturnEscrows(const net::Guid& tableId) {
+  // Chips a server that stopped without returning them left at the table: its users get them
+  // back before anyone plays there again.
+  const auto escrows = writes_->ReadEscrows(tableId);
+  if (!Await(escrows) || !escrows.IsCompletedSuccessfully()) {
+    Logger::LogError("The escrows of table " + tableId.ToString() + " could not be read: " + escrows.Error());
+    return false;
+  }
+  std::int64_t chips = 0;
+  for (const BackendTableWrites::Escrow& escrow : escrows.Result()) chips += escrow.amount;
+  const auto returned = writes_->ReturnEscrows(tableId, escrows.Result());
+  if (!Await(returned) || !returned.IsCompletedSuccessfully()) {
+    Logger::LogError("The escrows of table " + tableId.ToString() + " could not be returned: " + returned.Error());
+    return false;
+  }
+  if (chips != 0) {
+    Logger::LogWarning("Returned " + std::to_string(chips) + " chips held at table " + tableId.ToString() + " to " +
+                       std::to_string(escrows.Result().size()) + " users");
+  }
+  return true;
+}
+
 std::optional<ServerSupervisor::OpenTable> ServerApp::OpenTable(const PlannedTable& planned, TablesManager& tables,
                                                                ServerRecords& records) {
   const PokerTableSetup& record = planned.record;
@@ -92,6 +114,7 @@ std::optional<ServerSupervisor::OpenTable> ServerApp::OpenTable(const PlannedTab
   };
   const std::optional<net::Guid> id = net::Guid::Parse(record.Id);
   if (!id) return fail("its id is not a GUID");
+  if (!ReturnEscrows(*id)) return std::nullopt;
   const HostedGame* game = games_.Find(record.Mode);
   if (game == nullptr) return fail("this server hosts no game of mode " + ToString(record.Mode));
 
@@ -129,7 +152,8 @@ int ServerApp::Run(const std::atomic<int>& signals) {
     return 1;
   }
 
-  auto writes = std::make_shared<BackendTableWrites>(serviceBackend);
+  auto writes = std::make_shared<BackendTableWrites>(serviceBackend, options_.serverId);
+  writes_ = writes;
   ServerRecords records(serviceBackend, options_.serverId);
   const ServerNetworkScene::Settings sceneSettings{&options_, &games_, serviceBackend, writes};
   runtime.scenes().Register(ServerNetworkScene::kName, [sceneSettings](engine::Scene& scene) { ServerNetworkScene::Build(scene, sceneSettings); });

@@ -16,7 +16,11 @@
 namespace engine {
 class Runtime;
 }
+class BackendTableWrites;
 class ServerRecords;
+namespace net {
+class Guid;
+}
 class TablesManager;
 
 // The table server's start path. Run opens the backend with the service identity, starts the
@@ -48,9 +52,12 @@ class ServerApp {
   template <class T>
   bool Await(const T& task, double seconds = 15);
   void StepFrame();
+  // Gives every escrow left at the table back to its user; false (logged) when that failed.
+  bool ReturnEscrows(const net::Guid& tableId);
 
   ServerOptions options_;
   HostedGames games_;
   engine::Runtime* runtime_ = nullptr;
+  std::shared_ptr<BackendTableWrites> writes_;
   std::chrono::steady_clock::time_point lastFrame_ = std::chrono::steady_clock::now();
 };

@@ -16,18 +16,15 @@ using tabletest::TableTestHarness;
 class CountingBackendWrites final : public TableBackendWrites {
  public:
   long writes = 0;
-  void ReturnBalance(const std::string&, std::int64_t) override { ++writes; }
-  tasks::Task<bool> TakeBalance(const std::string&, std::int64_t) override {
+  void OpenEscrow(const net::Guid&, const std::string&) override { ++writes; }
+  tasks::Task<bool> TakeBalance(const net::Guid&, const std::string&, std::int64_t) override {
     ++writes;
     return tasks::Task<bool>::FromResult(true);
   }
+  void CommitMoney(const TableMoneyCommit&) override { ++writes; }
   void UpdateOnlineTime(const std::string&, std::chrono::system_clock::time_point) override { ++writes; }
   void SetActiveGame(const std::string&, const std::optional<net::Guid>&) override { ++writes; }
-  void IncrementPlayerGamesCount(const std::string&, bool) override { ++writes; }
-  void IncrementPlayerAllTimeCommission(const std::string&, std::int64_t) override { ++writes; }
-  void IncrementCommissionBalance(const net::Guid&, std::int64_t) override { ++writes; }
   void UpdatePlayersCount(const net::Guid&, int, int) override { ++writes; }
-  void SendMatchHistory(const MatchHistory&) override { ++writes; }
 };
 
 // One frame of a table server with `tables` tables of six seated, approved players each, in

@@ -38,15 +38,12 @@ class NullBackend final : public TableBackendWrites {
  public:
   std::int64_t matches = 0;
 
-  void ReturnBalance(const std::string&, std::int64_t) override {}
-  tasks::Task<bool> TakeBalance(const std::string&, std::int64_t) override { return tasks::Task<bool>::FromResult(true); }
+  void OpenEscrow(const net::Guid&, const std::string&) override {}
+  tasks::Task<bool> TakeBalance(const net::Guid&, const std::string&, std::int64_t) override { return tasks::Task<bool>::FromResult(true); }
+  void CommitMoney(const TableMoneyCommit& commit) override { matches += static_cast<std::int64_t>(commit.matches.size()); }
   void UpdateOnlineTime(const std::string&, std::chrono::system_clock::time_point) override {}
   void SetActiveGame(const std::string&, const std::optional<net::Guid>&) override {}
-  void IncrementPlayerGamesCount(const std::string&, bool) override {}
-  void IncrementPlayerAllTimeCommission(const std::string&, std::int64_t) override {}
-  void IncrementCommissionBalance(const net::Guid&, std::int64_t) override {}
   void UpdatePlayersCount(const net::Guid&, int, int) override {}
-  void SendMatchHistory(const MatchHistory&) override { ++matches; }
 };
 
 // The table server's callbacks go to the tables manager.

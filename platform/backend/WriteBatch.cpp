@@ -19,6 +19,11 @@ WriteBatch& WriteBatch::Increment(const DocumentRef& document, std::map<std::str
   return *this;
 }
 
+WriteBatch& WriteBatch::IncrementIfAtLeast(const DocumentRef& document, std::map<std::string, std::int64_t> deltas, std::int64_t minimumAfter) {
+  writes_.push_back(WriteOperation{WriteOperation::Kind::Increment, document.path(), {}, std::move(deltas), minimumAfter});
+  return *this;
+}
+
 WriteBatch& WriteBatch::Delete(const DocumentRef& document) {
   writes_.push_back(WriteOperation{WriteOperation::Kind::Delete, document.path(), {}, {}});
   return *this;

@@ -22,6 +22,9 @@ class WriteBatch {
   WriteBatch& Set(const DocumentRef& document, Map fields);
   WriteBatch& Update(const DocumentRef& document, Map fields);
   WriteBatch& Increment(const DocumentRef& document, std::map<std::string, std::int64_t> deltas);
+  // The same, but the whole batch fails with "Failed precondition" when a field would end below
+  // `minimumAfter` (a debit that must not overdraw; with a delta of 0, a check of the field).
+  WriteBatch& IncrementIfAtLeast(const DocumentRef& document, std::map<std::string, std::int64_t> deltas, std::int64_t minimumAfter);
   WriteBatch& Delete(const DocumentRef& document);
   std::size_t size() const { return writes_.size(); }
   tasks::Task<void> Commit();

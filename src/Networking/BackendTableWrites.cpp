@@ -1,62 +1,130 @@
 #include "Networking/BackendTableWrites.h"
 
 #include <algorithm>
+#include <map>
 
 #include "backend/Backend.h"
 #include "backend/FieldWriter.h"
 #include "backend/Result.h"
 #include "engine/Log.h"
 
+namespace {
+
+constexpr int kMoneyCommitAttempts = 3;
+
+std::string FailureOf(const tasks::Task<void>& done) { return done.IsFaulted() ? done.Error() : std::string("canceled"); }
+
+bool FailedPrecondition(const tasks::Task<void>& done) {
+  return done.IsFaulted() && backend::HasErrorCode(done.Error(), backend::ErrorCode::FailedPrecondition);
+}
+
+std::string EscrowId(const net::Guid& tableId, const std::string& userId) { return tableId.ToString() + "_" + userId; }
+
+}  // namespace
+
+void BackendTableWrites::Tracking::Add(tasks::Task<void> task) {
+  std::erase_if(pending, [](const tasks::Task<void>& write) { return write.IsCompleted(); });
+  pending.push_back(std::move(task));
+}
+
+bool BackendTableWrites::Tracking::HasPending() {
+  std::erase_if(pending, [](const tasks::Task<void>& write) { return write.IsCompleted(); });
+  return !pending.empty();
+}
+
+BackendTableWrites::BackendTableWrites(std::shared_ptr<backend::Backend> backend, std::string serverId)
+    : backend_(std::move(backend)), serverId_(std::move(serverId)) {}
+
 backend::DocumentRef BackendTableWrites::Readonly(const std::string& userId) const {
   return backend_->documents().Collection("users").Doc(userId).Collection("states").Doc("readonly");
 }
 
-namespace {
-
-void LogFailure(const std::string& what, const tasks::Task<void>& done, std::size_t& failed) {
-  ++failed;
-  engine::Log::Error("Backend write failed (" + what + "): " + (done.IsFaulted() ? done.Error() : std::string("canceled")));
+backend::DocumentRef BackendTableWrites::EscrowOf(const net::Guid& tableId, const std::string& userId) const {
+  return backend_->documents().Collection("escrows").Doc(EscrowId(tableId, userId));
 }
 
-}  // namespace
-
-void BackendTableWrites::DropCompleted() {
-  std::erase_if(pending_, [](const tasks::Task<void>& task) { return task.IsCompleted(); });
+backend::WriteBatch BackendTableWrites::FencedBatch() const {
+  backend::WriteBatch batch = backend_->documents().Batch();
+  if (leaseFence_) batch.IncrementIfAtLeast(backend_->documents().Collection("servers").Doc(serverId_), {{"LeaseFence", 0}}, *leaseFence_);
+  return batch;
 }
 
 void BackendTableWrites::Track(const std::string& what, const tasks::Task<void>& write) {
-  DropCompleted();
-  pending_.push_back(write.ContinueWithOnMainThread([what, failed = failed_](const tasks::Task<void>& done) {
-    if (!done.IsCompletedSuccessfully()) LogFailure(what, done, *failed);
+  tracking_->Add(write.ContinueWithOnMainThread([what, tracking = tracking_](const tasks::Task<void>& done) {
+    if (done.IsCompletedSuccessfully()) return;
+    ++tracking->failed;
+    engine::Log::Error("Backend write failed (" + what + "): " + FailureOf(done));
   }));
 }
 
-bool BackendTableWrites::HasPendingWrites() {
-  DropCompleted();
-  return !pending_.empty();
+void BackendTableWrites::CommitTracked(const std::shared_ptr<Tracking>& tracking, std::string what, backend::WriteBatch batch, int attempts) {
+  backend::WriteBatch attempt = batch;
+  tracking->Add(attempt.Commit().ContinueWithOnMainThread(
+      [tracking, what = std::move(what), batch = std::move(batch), attempts](const tasks::Task<void>& done) mutable {
+        if (done.IsCompletedSuccessfully()) return;
+        if (!FailedPrecondition(done) && attempts > 1) {
+          engine::Log::Warning("Backend write failed (" + what + "), trying again: " + FailureOf(done));
+          CommitTracked(tracking, std::move(what), std::move(batch), attempts - 1);
+          return;
+        }
+        ++tracking->failed;
+        engine::Log::Error("Backend write failed (" + what + "): " + FailureOf(done));
+      }));
 }
 
-void BackendTableWrites::ReturnBalance(const std::string& userId, std::int64_t amount) {
-  if (amount == 0) return;
-  Track("return " + std::to_string(amount) + " to " + userId, Readonly(userId).Increment({{"balance", amount}}));
+void BackendTableWrites::OpenEscrow(const net::Guid& tableId, const std::string& userId) {
+  backend::WriteBatch batch = FencedBatch();
+  batch.Set(EscrowOf(tableId, userId), {{"TableId", tableId.ToString()}, {"UserId", userId}, {"ServerId", serverId_}, {"Amount", 0}});
+  CommitTracked(tracking_, "escrow of " + userId + " at table " + tableId.ToString(), std::move(batch), kMoneyCommitAttempts);
 }
 
-tasks::Task<bool> BackendTableWrites::TakeBalance(const std::string& userId, std::int64_t amount) {
+tasks::Task<bool> BackendTableWrites::TakeBalance(const net::Guid& tableId, const std::string& userId, std::int64_t amount) {
   if (amount <= 0) return tasks::Task<bool>::FromResult(false);
   const std::string what = "take " + std::to_string(amount) + " from " + userId;
-  tasks::Task<bool> answer = Readonly(userId).IncrementIfAtLeast({{"balance", -amount}}, 0).ContinueWithOnMainThread(
-      [what, failed = failed_](const tasks::Task<void>& done) {
-        if (done.IsCompletedSuccessfully()) return true;
-        // The balance would have gone below 0: nothing was taken.
-        if (done.IsFaulted() && backend::HasErrorCode(done.Error(), backend::ErrorCode::FailedPrecondition)) return false;
-        LogFailure(what, done, *failed);
-        return false;
-      });
+  backend::WriteBatch batch = FencedBatch();
+  batch.IncrementIfAtLeast(Readonly(userId), {{"balance", -amount}}, 0);
+  batch.Increment(EscrowOf(tableId, userId), {{"Amount", amount}});
+  tasks::Task<bool> answer = batch.Commit().ContinueWithOnMainThread([what, tracking = tracking_](const tasks::Task<void>& done) {
+    if (done.IsCompletedSuccessfully()) return true;
+    // The balance would have gone below 0 (or the id is no longer this server's): nothing moved.
+    if (FailedPrecondition(done)) return false;
+    ++tracking->failed;
+    engine::Log::Error("Backend write failed (" + what + "): " + FailureOf(done));
+    return false;
+  });
   // Every continuation of the answer runs in one drain: this one keeps the debit pending until
   // the frame in which the caller has acted on it (and tracked a return, if it made one).
-  DropCompleted();
-  pending_.push_back(answer.ContinueWithOnMainThread([](const tasks::Task<bool>&) {}));
+  tracking_->Add(answer.ContinueWithOnMainThread([](const tasks::Task<bool>&) {}));
   return answer;
+}
+
+void BackendTableWrites::CommitMoney(const TableMoneyCommit& commit) {
+  if (commit.empty()) return;
+  // Everything one user's account document gains, as one increment of it.
+  std::map<std::string, std::map<std::string, std::int64_t>> accounts;
+  for (const auto& [userId, amount] : commit.accountCredits) {
+    if (amount != 0) accounts[userId]["balance"] += amount;
+  }
+  for (const auto& [userId, amount] : commit.playerCommission) {
+    if (amount != 0) accounts[userId]["allTimeCommission"] += amount;
+  }
+  for (const auto& [userId, won] : commit.gamesPlayed) {
+    auto& fields = accounts[userId];
+    fields["gamesPlayedCount"] += 1;
+    fields["gamesWonCount"] += won ? 1 : 0;
+  }
+  backend::WriteBatch batch = FencedBatch();
+  for (auto& [userId, fields] : accounts) batch.Increment(Readonly(userId), std::move(fields));
+  for (const auto& [userId, change] : commit.escrowChanges) {
+    if (change != 0) batch.Increment(EscrowOf(commit.tableId, userId), {{"Amount", change}});
+  }
+  if (commit.tableCommission != 0) {
+    batch.Increment(backend_->documents().Collection("tables").Doc(commit.tableId.ToString()), {{"CommissionBalance", commit.tableCommission}});
+  }
+  for (const MatchHistory& match : commit.matches) batch.Set(backend_->documents().Collection("matches").Doc(match.id), backend::ToFields(match));
+  std::string what = "money of table " + commit.tableId.ToString();
+  for (const auto& [userId, amount] : commit.accountCredits) what += ", return " + std::to_string(amount) + " to " + userId;
+  CommitTracked(tracking_, std::move(what), std::move(batch), kMoneyCommitAttempts);
 }
 
 void BackendTableWrites::UpdateOnlineTime(const std::string& userId, std::chrono::system_clock::time_point utcNow) {
@@ -68,26 +136,35 @@ void BackendTableWrites::SetActiveGame(const std::string& userId, const std::opt
   Track("active game of " + userId, Readonly(userId).Update({{"activeGame", std::move(value)}}));
 }
 
-void BackendTableWrites::IncrementPlayerGamesCount(const std::string& userId, bool hasWon) {
-  Track("games count of " + userId, Readonly(userId).Increment({{"gamesPlayedCount", 1}, {"gamesWonCount", hasWon ? 1 : 0}}));
-}
-
-void BackendTableWrites::IncrementPlayerAllTimeCommission(const std::string& userId, std::int64_t value) {
-  if (value == 0) return;
-  Track("commission of " + userId, Readonly(userId).Increment({{"allTimeCommission", value}}));
-}
-
-void BackendTableWrites::IncrementCommissionBalance(const net::Guid& tableId, std::int64_t value) {
-  if (value == 0) return;
-  Track("commission of table " + tableId.ToString(),
-        backend_->documents().Collection("tables").Doc(tableId.ToString()).Increment({{"CommissionBalance", value}}));
-}
-
 void BackendTableWrites::UpdatePlayersCount(const net::Guid& tableId, int playersCount, int viewersCount) {
   Track("players count of table " + tableId.ToString(), backend_->documents().Collection("tables").Doc(tableId.ToString()).Update(
                                                             {{"PlayersCount", playersCount}, {"ViewersCount", viewersCount}}));
 }
 
-void BackendTableWrites::SendMatchHistory(const MatchHistory& match) {
-  Track("match " + match.id, backend_->documents().Collection("matches").Doc(match.id).Set(backend::ToFields(match)));
+tasks::Task<std::vector<BackendTableWrites::Escrow>> BackendTableWrites::ReadEscrows(const net::Guid& tableId) const {
+  return backend_->documents()
+      .Collection("escrows")
+      .EqualTo("TableId", tableId.ToString())
+      .Get(backend::ReadSource::Server)
+      .ContinueWithOnMainThread([](const tasks::Task<backend::QueryResult>& read) {
+        if (!read.IsCompletedSuccessfully()) throw std::runtime_error(read.IsFaulted() ? read.Error() : "the query was canceled");
+        std::vector<Escrow> escrows;
+        for (const backend::Document& document : read.Result().documents) {
+          escrows.push_back(Escrow{document.FieldAs<std::string>("UserId").value_or(""), document.FieldAs<std::string>("ServerId").value_or(""),
+                                   document.FieldAs<std::int64_t>("Amount").value_or(0)});
+        }
+        return escrows;
+      });
+}
+
+tasks::Task<void> BackendTableWrites::ReturnEscrows(const net::Guid& tableId, const std::vector<Escrow>& escrows) {
+  if (escrows.empty()) return tasks::Task<void>::Completed();
+  backend::WriteBatch batch = FencedBatch();
+  for (const Escrow& escrow : escrows) {
+    if (escrow.amount != 0 && !escrow.userId.empty()) batch.Increment(Readonly(escrow.userId), {{"balance", escrow.amount}});
+    batch.Delete(EscrowOf(tableId, escrow.userId));
+  }
+  const tasks::Task<void> done = batch.Commit();
+  Track("the escrows of table " + tableId.ToString(), done);
+  return done;
 }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Networking/TableBackendWrites.h"
+#include "backend/WriteBatch.h"
 #include "tasks/Task.h"
 
 namespace backend {
@@ -15,10 +18,12 @@ class DocumentRef;
 
 // The table framework's writes against the backend, with the service identity of the table
 // server process. Each call queues its write on the backend's worker and returns at once; the
-// worker commits them in call order. A failed write is logged as an error. Before the process
-// exits it waits until HasPendingWrites() is false (the frame loop must keep running meanwhile:
-// completions are delivered on the main thread). A buy-in stays pending until the frame in
-// which its caller has had the answer, so that what the caller writes on it is tracked too.
+// worker commits them in call order. A failed write is logged as an error; a money commit that
+// failed for another reason than a precondition is sent again (its writes are increments, so
+// a later try changes the same sums). Before the process exits it waits until
+// HasPendingWrites() is false (the frame loop must keep running meanwhile: completions are
+// delivered on the main thread). A buy-in stays pending until the frame in which its caller has
+// had the answer, so that what the caller writes on it is tracked too.
 //
 // A buy-in is a conditional debit of the balance (it never takes it below 0); a refusal is
 // an answer, not a failed write.
@@ -26,31 +31,64 @@ class DocumentRef;
 // Where things are kept: balances, counters, the active game and the last online moment in
 // users/{uid}/states/readonly (balance, gamesPlayedCount, gamesWonCount, allTimeCommission,
 // activeGame, lastOnlineTime); a table's commission total and counts in tables/{id}
-// (CommissionBalance, PlayersCount, ViewersCount); one matches/{id} document per finished game.
+// (CommissionBalance, PlayersCount, ViewersCount); one matches/{id} document per finished game;
+// the chips a user holds at a table in escrows/{tableId}_{userId} (TableId, UserId, ServerId of
+// the server that wrote it, Amount).
+//
+// Fencing: once the server holds the lease of its id (SetLeaseFence), every money commit also
+// checks that no other process has claimed the id since, and fails (changing nothing) when one
+// has, so a server that lost its id can no longer move chips.
 class BackendTableWrites final : public TableBackendWrites {
  public:
-  explicit BackendTableWrites(std::shared_ptr<backend::Backend> backend) : backend_(std::move(backend)) {}
+  // An escrow as stored.
+  struct Escrow {
+    std::string userId;
+    std::string serverId;
+    std::int64_t amount = 0;
+  };
 
-  void ReturnBalance(const std::string& userId, std::int64_t amount) override;
-  tasks::Task<bool> TakeBalance(const std::string& userId, std::int64_t amount) override;
+  BackendTableWrites(std::shared_ptr<backend::Backend> backend, std::string serverId = {});
+
+  void OpenEscrow(const net::Guid& tableId, const std::string& userId) override;
+  tasks::Task<bool> TakeBalance(const net::Guid& tableId, const std::string& userId, std::int64_t amount) override;
+  void CommitMoney(const TableMoneyCommit& commit) override;
   void UpdateOnlineTime(const std::string& userId, std::chrono::system_clock::time_point utcNow) override;
   void SetActiveGame(const std::string& userId, const std::optional<net::Guid>& tableId) override;
-  void IncrementPlayerGamesCount(const std::string& userId, bool hasWon) override;
-  void IncrementPlayerAllTimeCommission(const std::string& userId, std::int64_t value) override;
-  void IncrementCommissionBalance(const net::Guid& tableId, std::int64_t value) override;
   void UpdatePlayersCount(const net::Guid& tableId, int playersCount, int viewersCount) override;
-  void SendMatchHistory(const MatchHistory& match) override;
+
+  // From now on every money commit checks that servers/{serverId}'s LeaseFence is still at
+  // least `fence` (it drops by one at every claim of the id).
+  void SetLeaseFence(std::int64_t fence) { leaseFence_ = fence; }
+
+  // The escrows stored for a table, whoever wrote them.
+  tasks::Task<std::vector<Escrow>> ReadEscrows(const net::Guid& tableId) const;
+  // Gives every one of these escrows of the table back to its user's account and deletes it, in
+  // one commit: what a server does before it opens a table again.
+  tasks::Task<void> ReturnEscrows(const net::Guid& tableId, const std::vector<Escrow>& escrows);
 
   // Writes issued and not yet completed (their failure, if any, not yet logged).
-  bool HasPendingWrites();
-  std::size_t failedWrites() const { return *failed_; }
+  bool HasPendingWrites() { return tracking_->HasPending(); }
+  std::size_t failedWrites() const { return tracking_->failed; }
 
  private:
+  // The writes in flight and the failures, shared with the continuations that log them.
+  struct Tracking {
+    std::vector<tasks::Task<void>> pending;
+    std::size_t failed = 0;
+    void Add(tasks::Task<void> task);
+    bool HasPending();
+  };
+
   backend::DocumentRef Readonly(const std::string& userId) const;
+  backend::DocumentRef EscrowOf(const net::Guid& tableId, const std::string& userId) const;
+  backend::WriteBatch FencedBatch() const;
   void Track(const std::string& what, const tasks::Task<void>& write);
-  void DropCompleted();
+  // Commits the batch, once more for each of `attempts` after a failure that is not a failed
+  // precondition.
+  static void CommitTracked(const std::shared_ptr<Tracking>& tracking, std::string what, backend::WriteBatch batch, int attempts);
 
   std::shared_ptr<backend::Backend> backend_;
-  std::vector<tasks::Task<void>> pending_;
-  std::shared_ptr<std::size_t> failed_ = std::make_shared<std::size_t>(0);
+  std::string serverId_;
+  std::optional<std::int64_t> leaseFence_;
+  std::shared_ptr<Tracking> tracking_ = std::make_shared<Tracking>();
 };

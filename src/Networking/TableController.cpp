@@ -59,6 +59,7 @@ void TableController::OnDestroy() {
   // The last chance for the users' table money; after an ordinary end there is none left. (The
   // object's network identity may be gone already: the manager marks a server's table.)
   if (tablesManager && ServerIsActive()) {
+    const MoneyCommitScope commit(*this);
     for (const auto& [userId, player] : players) {
       if (player) ReturnAllUserBalance(*player);
     }
@@ -89,6 +90,7 @@ TablePlayer* TableController::FindPlayer(const std::string& userId) const {
 std::optional<std::string> TableController::ConfigureServer(const TableSettings& settings, TablesManager& manager) {
   if (interesetMatch == nullptr) return "the table object has no MatchInterest";
   tableId_ = settings.id;
+  escrow_.SetTableId(settings.id);
   tablesManager = &manager;
   timeToStartMatch = settings.timeToStartMatch;
   timeToJoin = settings.timeToJoin;
@@ -542,6 +544,7 @@ engine::Routine TableController::TerminationRoutine() {
 }
 
 void TableController::StopAndReturnAllBalances() {
+  const MoneyCommitScope commit(*this);
   if (isPlaying) SetIsPlaying(false);
   const std::vector<std::string> users = usersList;
   for (const std::string& userId : users) {
@@ -614,7 +617,8 @@ void TableController::ReturnUserBalance(std::int64_t amount, const std::string& 
     Logger::LogError("Table " + LogId() + " cannot return " + std::to_string(amount) + " to a user without id");
     return;
   }
-  if (TableBackendWrites* writes = BackendWrites("balance returns")) writes->ReturnBalance(playerId, amount);
+  escrow_.pending().accountCredits[playerId] += amount;
+  CommitMoney();
   if (player != nullptr) player->totalBalance = ClampToInt(std::int64_t{player->totalBalance} + amount);
 }
 
@@ -637,13 +641,14 @@ bool TableController::TakeUserBalance(TablePlayer& player, int amount, std::func
   const std::uint64_t id = ++lastBuyInId_;
   buyInsInFlight_.push_back(BuyInInFlight{id, player.userId, amount, player});
   player.pendingBuyIn = amount;
+  if (escrow_.NeedsOpening(player.userId)) writes->OpenEscrow(tableId_, player.userId);
   // The answer may find this table, its manager or the player gone: all of them are held weakly.
-  writes->TakeBalance(player.userId, amount)
-      .ContinueWithOnMainThread([table = engine::Ref<TableController>(this), manager = tablesManager, id, userId = player.userId, amount,
-                                 done = std::move(done)](const tasks::Task<bool>& answer) {
+  writes->TakeBalance(tableId_, player.userId, amount)
+      .ContinueWithOnMainThread([table = engine::Ref<TableController>(this), manager = tablesManager, tableId = tableId_, id,
+                                 userId = player.userId, amount, done = std::move(done)](const tasks::Task<bool>& answer) {
         const bool debited = answer.IsCompletedSuccessfully() && answer.Result();
         if (!table) {
-          if (debited) ReturnDebit(manager ? manager->backendWrites() : nullptr, userId, amount);
+          if (debited) ReturnDebitOfClosedTable(manager ? manager->backendWrites() : nullptr, tableId, userId, amount);
           return;
         }
         const bool taken = table->SettleBuyIn(id, debited);
@@ -660,6 +665,7 @@ bool TableController::SettleBuyIn(std::uint64_t id, bool debited) {
   buyInsInFlight_.erase(found);
   TablePlayer* player = buyIn.player.get();
   if (player != nullptr) player->pendingBuyIn = 0;
+  if (debited) escrow_.RecordDebit(buyIn.userId, buyIn.amount);
   const bool atThisTable = player != nullptr && FindPlayer(buyIn.userId) == player && !player->tableMoneyReturned;
   if (!debited) {
     if (atThisTable) {
@@ -671,7 +677,9 @@ bool TableController::SettleBuyIn(std::uint64_t id, bool debited) {
     return false;
   }
   if (!atThisTable || std::int64_t{player->balance} + player->balanceToAdd + buyIn.amount > kMaxInt) {
-    ReturnDebit(BackendWrites("buy-in returns"), buyIn.userId, buyIn.amount);
+    // Out of his escrow again, back to his account.
+    escrow_.pending().accountCredits[buyIn.userId] += buyIn.amount;
+    CommitMoney();
     return false;
   }
   player->totalBalance = std::max(0, player->totalBalance - buyIn.amount);
@@ -690,12 +698,45 @@ void TableController::DisownBuyIns(TablePlayer& player) {
   }
 }
 
-void TableController::ReturnDebit(TableBackendWrites* writes, const std::string& userId, int amount) {
+void TableController::ReturnDebitOfClosedTable(TableBackendWrites* writes, const net::Guid& tableId, const std::string& userId, int amount) {
   if (writes == nullptr) {
     Logger::LogError("A debit of " + std::to_string(amount) + " from user " + userId + " reached no table and could not be returned");
     return;
   }
-  writes->ReturnBalance(userId, amount);
+  TableMoneyCommit commit;
+  commit.tableId = tableId;
+  commit.accountCredits[userId] = amount;
+  commit.escrowChanges[userId] = -std::int64_t{amount};
+  writes->CommitMoney(commit);
+}
+
+TableController::MoneyCommitScope::MoneyCommitScope(TableController& table) : table_(table) { ++table_.moneyScopeDepth_; }
+
+TableController::MoneyCommitScope::~MoneyCommitScope() {
+  if (--table_.moneyScopeDepth_ == 0) table_.CommitMoney();
+}
+
+void TableController::CountHeldChips(TableEscrow::Holdings& held) const {
+  std::vector<const TablePlayer*> counted;
+  const auto count = [&](const engine::Ref<TablePlayer>& ref) {
+    const TablePlayer* player = ref.get();
+    if (player == nullptr || player->userId.empty() || std::find(counted.begin(), counted.end(), player) != counted.end()) return;
+    counted.push_back(player);
+    const std::int64_t money = std::int64_t{player->balance} + player->balanceToAdd;
+    if (money != 0) held[player->userId] += money;
+  };
+  for (const auto& [userId, player] : players) count(player);
+  for (const engine::Ref<TablePlayer>& player : disconnectedInTablePlayers) count(player);
+  for (const engine::Ref<TablePlayer>& player : leftSessionPlayers) count(player);
+}
+
+void TableController::CommitMoney() {
+  if (moneyScopeDepth_ > 0) return;
+  TableEscrow::Holdings held;
+  CountHeldChips(held);
+  const TableMoneyCommit commit = escrow_.TakeCommit(held);
+  if (commit.empty()) return;
+  if (TableBackendWrites* writes = BackendWrites("table money")) writes->CommitMoney(commit);
 }
 
 void TableController::ClearMatchHistory() { matchHistory_.clear(); }
@@ -710,8 +751,6 @@ void TableController::AddHistoryEntry(int playerIndex, MatchActionEnum action, i
 
 void TableController::BuildAndSendMatchHistory(const std::vector<std::string>& usersIds) {
   if (!net::CallGuards::ServerActive("System.Void TableController::BuildAndSendMatchHistory(System.String[])")) return;
-  TableBackendWrites* writes = BackendWrites("match history");
-  if (writes == nullptr) return;
   MatchHistory match;
   match.id = net::Guid::NewGuid().ToString();
   match.tableId = tableId_.ToString();
@@ -720,19 +759,23 @@ void TableController::BuildAndSendMatchHistory(const std::vector<std::string>& u
   match.endTime = engine::Time::UtcNow();
   match.history = matchHistory_;
   match.players = usersIds;
-  writes->SendMatchHistory(match);
+  escrow_.pending().matches.push_back(std::move(match));
+  CommitMoney();
 }
 
 void TableController::IncrementCommissionBalance(std::int64_t value) {
   if (value <= 0) return;
-  if (TableBackendWrites* writes = BackendWrites("commission totals")) writes->IncrementCommissionBalance(tableId_, value);
+  escrow_.pending().tableCommission += value;
+  CommitMoney();
 }
 
 void TableController::IncrementPlayerAllTimeCommission(const std::string& userId, std::int64_t value) {
   if (value <= 0) return;
-  if (TableBackendWrites* writes = BackendWrites("commission totals")) writes->IncrementPlayerAllTimeCommission(userId, value);
+  escrow_.pending().playerCommission[userId] += value;
+  CommitMoney();
 }
 
 void TableController::IncrementPlayerGamesCount(const std::string& userId, bool hasWon) {
-  if (TableBackendWrites* writes = BackendWrites("games counters")) writes->IncrementPlayerGamesCount(userId, hasWon);
+  escrow_.pending().gamesPlayed.emplace_back(userId, hasWon);
+  CommitMoney();
 }

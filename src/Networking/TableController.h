@@ -14,6 +14,7 @@
 #include "Core/MatchActionEnum.h"
 #include "Core/TableGameMode.h"
 #include "FirebaseClient/FirebaseObjects.h"
+#include "Networking/TableEscrow.h"
 #include "Networking/TablePlayer.h"
 #include "Networking/TableSettings.h"
 #include "engine/Event.h"
@@ -55,6 +56,12 @@ class ClientConnection;
 // amount (the user may be buying in at other tables at the same time). Until the answer the
 // chips are in flight (the player's `pendingBuyIn`); a debit that finds its player gone, off
 // this table or with his money returned goes back to the account by user id.
+//
+// The backend holds every user's chips at the table in his escrow (TableEscrow): a buy-in
+// debits the account into it, and every money write point (returns, the settlement's wins,
+// commission, counters and match record) is one commit that also brings each escrow to what
+// CountHeldChips says the table holds for him. The game's operations that move chips in
+// several steps gather them in a MoneyCommitScope, so a settlement is written whole.
 //
 // Client: it carries the table's configuration and playing state in synchronized fields and
 // announces itself through the late-subscriber event OnClientInstanceSet.
@@ -138,6 +145,12 @@ class TableController : public net::NetworkedComponent {
   // ordinary removal has returned it already; the server's shutdown destroys objects as they
   // are).
   void ReturnMoneyOfDestroyedPlayer(TablePlayer& player);
+  // Server: the users' escrows at this table as the table has written them.
+  const TableEscrow& Escrow() const { return escrow_; }
+  // What the table holds for each user should it close now, with a game that has not settled
+  // void: his table money and, in the game's override, his part of the stakes and banks. The
+  // escrows are kept equal to it at every commit.
+  virtual void CountHeldChips(TableEscrow::Holdings& held) const;
 
  protected:
   void Awake() override;
@@ -174,6 +187,20 @@ class TableController : public net::NetworkedComponent {
   void UpdateTablePlayers();
   void TerminateServer();
   void SetIsTerminating(bool value) { isTerminating_ = value; }
+
+  // Money moved inside the life of one of these reaches the backend as one commit, when the
+  // outermost ends: a settlement (or a stop, a refund, a share-out) is written whole or not at
+  // all, and the escrows are counted only once every chip has arrived where it goes.
+  class MoneyCommitScope {
+   public:
+    explicit MoneyCommitScope(TableController& table);
+    ~MoneyCommitScope();
+    MoneyCommitScope(const MoneyCommitScope&) = delete;
+    MoneyCommitScope& operator=(const MoneyCommitScope&) = delete;
+
+   private:
+    TableController& table_;
+  };
 
   // Money write points. `amount` chips held outside any `balance` (a refund of bets, say) go to
   // the user's account; with a live player his `totalBalance` grows by them.
@@ -251,8 +278,10 @@ class TableController : public net::NetworkedComponent {
   void DisownBuyIns(TablePlayer& player);
   // The backend's answer to a buy-in of this table; true when the chips are on the table now.
   bool SettleBuyIn(std::uint64_t id, bool debited);
-  // A debit that reaches no table money goes back to the account.
-  static void ReturnDebit(TableBackendWrites* writes, const std::string& userId, int amount);
+  // A debit whose table has closed goes from its escrow back to the account.
+  static void ReturnDebitOfClosedTable(TableBackendWrites* writes, const net::Guid& tableId, const std::string& userId, int amount);
+  // Sends the gathered money moves with the escrows' changes, unless a MoneyCommitScope is open.
+  void CommitMoney();
   void ReturnUserBalance(std::int64_t amount, const std::string& playerId, TablePlayer* player);
   // Returns what a returned player still holds; the sweep of the money rule.
   void ReturnStrayChips(TablePlayer& player);
@@ -277,6 +306,8 @@ class TableController : public net::NetworkedComponent {
   engine::Ref<::ChatManager> chatManager_;
   std::vector<MatchHistoryEntry> matchHistory_;
   std::vector<BuyInInFlight> buyInsInFlight_;
+  TableEscrow escrow_;
+  int moneyScopeDepth_ = 0;
   std::uint64_t lastBuyInId_ = 0;
   // The player object of each entry of usersList, at the same index (the tick walks it).
   std::vector<engine::Ref<TablePlayer>> usersListPlayers_;

@@ -469,6 +469,7 @@ void PokerTableController::SkipPlayerTurn() {
 void PokerTableController::FinishGame() {
   if (!isPlaying || isFinishingGame) return;
   isFinishingGame = true;
+  const MoneyCommitScope commit(*this);
 
   if (sessionPlayers.empty()) {
     // A swara nobody could be dealt into goes back to the players it belongs to.
@@ -640,6 +641,7 @@ void PokerTableController::SetIsPlaying(bool value) {
 }
 
 void PokerTableController::RefundStakes() {
+  const MoneyCommitScope commit(*this);
   for (std::size_t i = 0; i < sessionPlayers.size(); ++i) {
     SessionPlayer& seat = sessionPlayers[i];
     const std::int64_t stake = std::int64_t{AnteAt(i)} + BetAt(i);
@@ -836,6 +838,7 @@ void PokerTableController::JoinSwara(PokerTablePlayer& player) {
 
 void PokerTableController::StopAndReturnAllBalances() {
   if (!net::CallGuards::ServerActive("System.Void PokerTableController::StopAndReturnAllBalances()")) return;
+  const MoneyCommitScope commit(*this);
   if (isPlaying) SetIsPlaying(false);
   DissolveSwaraBank();
   if (swaraIndex > 1) swaraIndex = 1;
@@ -844,6 +847,19 @@ void PokerTableController::StopAndReturnAllBalances() {
 }
 
 // Chips.
+
+void PokerTableController::CountHeldChips(TableEscrow::Holdings& held) const {
+  TableController::CountHeldChips(held);
+  if (isPlaying && !settled) {
+    for (std::size_t i = 0; i < sessionPlayers.size(); ++i) {
+      const std::int64_t stake = std::int64_t{AnteAt(i)} + BetAt(i);
+      if (stake != 0) held[sessionPlayers[i].userId] += stake;
+    }
+  }
+  if (swaraBank > 0) {
+    for (const PokerSwaraStakes::Share& share : swaraStakes.ShareOut(swaraBank)) held[share.userId] += share.amount;
+  }
+}
 
 std::int64_t PokerTableController::PayChips(PokerTablePlayer* player, const std::string& userId, std::int64_t amount) {
   if (amount <= 0) return 0;
@@ -881,6 +897,7 @@ void PokerTableController::ShareOutSwaraChips(std::int64_t amount) {
 }
 
 void PokerTableController::DissolveSwaraBank() {
+  const MoneyCommitScope commit(*this);
   const std::int64_t bank = swaraBank;
   swaraBank = 0;
   swaraJoinCost = 0;
@@ -893,6 +910,7 @@ void PokerTableController::DissolveSwaraBank() {
 void PokerTableController::OnDestroy() {
   if (clientInstance_ == this) clientInstance_.Reset();
   if (tablesManager && ServerIsActive()) {
+    const MoneyCommitScope commit(*this);
     // The last chances for the stakes of a game that never settled and a pending swara's chips
     // to reach their owners; the framework then returns the table money.
     if (isPlaying && !settled) RefundStakes();

@@ -120,6 +120,9 @@ class PokerTableController : public TableController {
   // Ends a running game, shares out a swara that can no longer be played, and returns every
   // player's table money.
   void StopAndReturnAllBalances() override;
+  // The framework's count, plus each dealt player's stakes while the game has not settled and
+  // each owner's share of a pending swara bank (as it would go back should it never be played).
+  void CountHeldChips(TableEscrow::Holdings& held) const override;
 
   // Server: the moves of the current player; each acts only when it is among his allowed moves
   // and the game is in its betting (neither finishing nor over).

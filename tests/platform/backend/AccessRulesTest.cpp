@@ -22,7 +22,8 @@ class AccessRulesTest : public backendtest::BackendTest {
         .Set(db.DocAt("global/general"), {{"minClientVersion", "1.0"}})
         .Set(db.DocAt("matches/mine"), {{"players", Array{other, me}}})
         .Set(db.DocAt("matches/theirs"), {{"players", Array{other}}})
-        .Set(db.DocAt("users/" + me), {{"x", 1}});
+        .Set(db.DocAt("users/" + me), {{"x", 1}})
+        .Set(db.DocAt("escrows/t1_" + me), {{"UserId", me}, {"Amount", 500}});
     ExpectOk(batch.Commit());
     client = OpenClient();
     Await(client->accounts().SignIn("me@example.com", "secret1"));
@@ -55,7 +56,8 @@ TEST_F(AccessRulesTest, ReadsOfPublicDocumentsEditableStatesOwnReadonlyAndOwnMat
       {"users/{me}/states/editable", true},        {"users/{other}/states/editable", true},
       {"users/{me}/states/readonly", true},        {"users/{other}/states/readonly", false},
       {"matches/mine", true},                      {"matches/theirs", false},  {"matches/absent", false},
-      {"users/{me}", false},                       {"secrets/x", false},       {"users/{me}/states/other", false}};
+      {"users/{me}", false},                       {"secrets/x", false},       {"users/{me}/states/other", false},
+      {"escrows/t1_{me}", false}};
   for (const auto& [path, allowed] : reads) ExpectAllowed(client->documents().DocAt(Expand(path)).Get(), allowed, "read " + path);
 
   auto& db = client->documents();
@@ -68,6 +70,7 @@ TEST_F(AccessRulesTest, ReadsOfPublicDocumentsEditableStatesOwnReadonlyAndOwnMat
   ExpectAllowed(db.Collection("users").Doc(me).Collection("states").Get(), true, "query own states");
   ExpectAllowed(db.Collection("users").Doc(other).Collection("states").Get(), false, "query other's states");
   ExpectAllowed(db.Collection("users").Get(), false, "query users");
+  ExpectAllowed(db.Collection("escrows").Get(), false, "query escrows");
   auto own = Await(db.Collection("matches").ArrayContains("players", me).Get());
   ASSERT_EQ(own.Result().documents.size(), 1u);
   EXPECT_EQ(own.Result().documents[0].id(), "mine");
@@ -104,6 +107,9 @@ TEST_F(AccessRulesTest, AUserWritesOnlyNicknameAndAvatarOfHisOwnEditableDocument
   cases.push_back({"other's nickname", db.DocAt("users/" + other + "/states/editable").Update({{"nickname", "x"}}), false});
   cases.push_back({"a table", db.DocAt("tables/t1").Update({{"Name", "x"}}), false});
   cases.push_back({"a match", db.DocAt("matches/new").Set({{"players", Array{me}}}), false});
+  cases.push_back({"own escrow", db.DocAt("escrows/t1_" + me).Update({{"Amount", 1'000'000}}), false});
+  cases.push_back({"own escrow deleted", db.DocAt("escrows/t1_" + me).Delete(), false});
+  cases.push_back({"a server record", db.DocAt("servers/s1").Update({{"Port", 1}}), false});
   for (const Case& c : cases) ExpectAllowed(c.task, c.allowed, c.what);
 
   const Document stored = Await(service->documents().DocAt(editable).Get()).Result();

@@ -72,9 +72,10 @@ TEST(TableMoneyTerminationTest, EveryTerminationPathReturnsEachPlayersMoneyExact
     EXPECT_TRUE(h.tables->Tables().empty());
     EXPECT_EQ(h.backend->accounts["alice"], 1000);
     EXPECT_EQ(h.backend->accounts["bob"], 1000);
-    // One return of each whole table balance, none after it.
+    // One return of each whole table balance, none after it, and nothing left in the escrows.
     EXPECT_EQ(h.backend->Count("Return alice"), 1u);
     EXPECT_EQ(h.backend->Count("Return bob"), 1u);
+    EXPECT_EQ(h.backend->escrows, (std::map<std::string, std::int64_t>{{"alice", 0}, {"bob", 0}}));
   }
 }
 

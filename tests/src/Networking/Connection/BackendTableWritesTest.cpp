@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "ConnectionTestSupport.h"
 #include "backend/FieldWriter.h"
 
@@ -18,6 +20,18 @@ class BackendTableWritesTest : public ConnectionTest {
   void Drain() { ASSERT_TRUE(RunUntil([this] { return !writes->HasPendingWrites(); })); }
   backend::Document Read(const std::string& path) { return Await(service->documents().DocAt(path).Get()).Result(); }
   UserReadonlyData Account(const std::string& userId) { return *Read("users/" + userId + "/states/readonly").ToRecord<UserReadonlyData>(); }
+  std::int64_t Escrow(const std::string& userId, const std::optional<net::Guid>& table = std::nullopt) {
+    return Read("escrows/" + (table ? *table : tableId).ToString() + "_" + userId).FieldAs<std::int64_t>("Amount").value_or(0);
+  }
+
+  // The commit that gives `amount` of the user's escrow back to his account.
+  TableMoneyCommit Return(const std::string& userId, std::int64_t amount) const {
+    TableMoneyCommit commit;
+    commit.tableId = tableId;
+    commit.accountCredits[userId] = amount;
+    commit.escrowChanges[userId] = -amount;
+    return commit;
+  }
 
   std::unique_ptr<BackendTableWrites> writes;
   const net::Guid tableId = *net::Guid::Parse(kTableId);
@@ -25,17 +39,19 @@ class BackendTableWritesTest : public ConnectionTest {
 
 TEST_F(BackendTableWritesTest, MoneyActiveGameAndCountersLandOnTheUsersReadonlyDocument) {
   const std::string userId = CreateUser("zoriana@example.test");
-  const tasks::Task<bool> taken = writes->TakeBalance(userId, 300);
+  writes->OpenEscrow(tableId, userId);
+  const tasks::Task<bool> taken = writes->TakeBalance(tableId, userId, 300);
   writes->SetActiveGame(userId, tableId);
-  writes->ReturnBalance(userId, 120);
-  writes->IncrementPlayerGamesCount(userId, true);
-  writes->IncrementPlayerGamesCount(userId, false);
-  writes->IncrementPlayerAllTimeCommission(userId, 15);
+  TableMoneyCommit commit = Return(userId, 120);
+  commit.gamesPlayed = {{userId, true}, {userId, false}};
+  commit.playerCommission[userId] = 15;
+  writes->CommitMoney(commit);
   writes->UpdateOnlineTime(userId, clock.Now());
   Drain();
   UserReadonlyData account = Account(userId);
   EXPECT_TRUE(taken.Result());
   EXPECT_EQ(account.balance, 1000 - 300 + 120);
+  EXPECT_EQ(Escrow(userId), 180);
   EXPECT_EQ(account.activeGame, kTableId);
   EXPECT_EQ(account.gamesPlayedCount, 2);
   EXPECT_EQ(account.gamesWonCount, 1);
@@ -49,23 +65,32 @@ TEST_F(BackendTableWritesTest, MoneyActiveGameAndCountersLandOnTheUsersReadonlyD
   EXPECT_EQ(writes->failedWrites(), 0u);
 }
 
-// Buy-ins at two tables at once: the store takes only what the balance covers; a refusal is an
-// answer (nothing taken, nothing logged as failed), a missing account a failed write.
+// Buy-ins at two tables at once: the store takes only what the balance covers, into the escrow
+// of the table; a refusal is an answer (nothing taken, nothing logged as failed), a missing
+// account a failed write.
 TEST_F(BackendTableWritesTest, ABuyInIsTakenOnlyWhileTheBalanceCoversIt) {
   const std::string userId = CreateUser("yaryna@example.test");
-  const std::vector<std::pair<std::int64_t, bool>> buyIns{{600, true}, {600, false}, {400, true}, {1, false}};
+  const net::Guid otherTable = net::Guid::NewGuid();
+  writes->OpenEscrow(tableId, userId);
+  writes->OpenEscrow(otherTable, userId);
+  const std::vector<std::tuple<net::Guid, std::int64_t, bool>> buyIns{
+      {tableId, 600, true}, {otherTable, 600, false}, {otherTable, 400, true}, {tableId, 1, false}};
   std::vector<tasks::Task<bool>> answers;
-  for (const auto& [amount, taken] : buyIns) answers.push_back(writes->TakeBalance(userId, amount));
-  const tasks::Task<bool> nobody = writes->TakeBalance("nobody", 10);
+  for (const auto& [table, amount, taken] : buyIns) answers.push_back(writes->TakeBalance(table, userId, amount));
+  writes->OpenEscrow(tableId, "nobody");
+  const tasks::Task<bool> nobody = writes->TakeBalance(tableId, "nobody", 10);
   Drain();
   for (std::size_t i = 0; i < buyIns.size(); ++i) {
     SCOPED_TRACE(i);
     ASSERT_TRUE(answers[i].IsCompletedSuccessfully());
-    EXPECT_EQ(answers[i].Result(), buyIns[i].second);
+    EXPECT_EQ(answers[i].Result(), std::get<2>(buyIns[i]));
   }
   EXPECT_EQ(Account(userId).balance, 0);
+  EXPECT_EQ(Escrow(userId), 600);
+  EXPECT_EQ(Escrow(userId, otherTable), 400);
   ASSERT_TRUE(nobody.IsCompletedSuccessfully());
   EXPECT_FALSE(nobody.Result());
+  EXPECT_EQ(Escrow("nobody"), 0);
   EXPECT_EQ(writes->failedWrites(), 1u);
   EXPECT_TRUE(log.Contains("Backend write failed (take 10 from nobody)", engine::LogLevel::Error));
 }
@@ -75,13 +100,15 @@ TEST_F(BackendTableWritesTest, ABuyInIsTakenOnlyWhileTheBalanceCoversIt) {
 TEST_F(BackendTableWritesTest, ABuyInIsPendingUntilItsCallerHasActedOnTheAnswer) {
   const std::string userId = CreateUser("ustyna@example.test");
   bool answered = false;
-  writes->TakeBalance(userId, 250).ContinueWithOnMainThread([this, userId, &answered](const tasks::Task<bool>& answer) {
+  writes->OpenEscrow(tableId, userId);
+  writes->TakeBalance(tableId, userId, 250).ContinueWithOnMainThread([this, userId, &answered](const tasks::Task<bool>& answer) {
     answered = true;
-    if (answer.Result()) writes->ReturnBalance(userId, 250);
+    if (answer.Result()) writes->CommitMoney(Return(userId, 250));
   });
   Drain();
   EXPECT_TRUE(answered);
   EXPECT_EQ(Account(userId).balance, 1000);
+  EXPECT_EQ(Escrow(userId), 0);
   EXPECT_EQ(writes->failedWrites(), 0u);
 }
 
@@ -90,8 +117,6 @@ TEST_F(BackendTableWritesTest, TableCountsCommissionAndTheMatchDocument) {
   table.Id = kTableId;
   ExpectOk(service->documents().Collection("tables").Doc(kTableId).Set(backend::ToFields(table)));
   writes->UpdatePlayersCount(tableId, 3, 2);
-  writes->IncrementCommissionBalance(tableId, 40);
-  writes->IncrementCommissionBalance(tableId, 2);
   MatchHistory match;
   match.id = "m1";
   match.tableId = kTableId;
@@ -100,7 +125,14 @@ TEST_F(BackendTableWritesTest, TableCountsCommissionAndTheMatchDocument) {
   match.endTime = clock.Now() + std::chrono::seconds(90);
   match.players = {"u1", "u2"};
   match.history = {{0, MatchActionEnum::PokerRaise, 20}, {254, MatchActionEnum::PokerAnteBank, 40}};
-  writes->SendMatchHistory(match);
+  TableMoneyCommit commit;
+  commit.tableId = tableId;
+  commit.tableCommission = 40;
+  commit.matches = {match};
+  writes->CommitMoney(commit);
+  commit.tableCommission = 2;
+  commit.matches.clear();
+  writes->CommitMoney(commit);
   Drain();
 
   const auto stored = Read(std::string("tables/") + kTableId);
@@ -112,11 +144,64 @@ TEST_F(BackendTableWritesTest, TableCountsCommissionAndTheMatchDocument) {
   EXPECT_EQ(backend::ToFields(*written), backend::ToFields(match));
 }
 
-TEST_F(BackendTableWritesTest, AFailedWriteIsLoggedAndCountedAndNeverLeftPending) {
-  writes->ReturnBalance("nobody", 100);
+// A commit is all or nothing: one part that cannot be written (an account that does not exist)
+// leaves every other part unwritten too, and is logged and counted once, after its tries.
+TEST_F(BackendTableWritesTest, AFailedCommitChangesNothingAndIsLoggedAndNeverLeftPending) {
+  const std::string userId = CreateUser("tetiana@example.test");
+  writes->OpenEscrow(tableId, userId);
+  writes->TakeBalance(tableId, userId, 100);
+  TableMoneyCommit commit;
+  commit.tableId = tableId;
+  commit.accountCredits = {{userId, 100}, {"nobody", 100}};
+  commit.escrowChanges[userId] = -200;
+  writes->CommitMoney(commit);
   Drain();
   EXPECT_EQ(writes->failedWrites(), 1u);
-  EXPECT_TRUE(log.Contains("Backend write failed (return 100 to nobody)", engine::LogLevel::Error));
+  EXPECT_TRUE(log.Contains("Backend write failed (money of table " + std::string(kTableId), engine::LogLevel::Error));
+  EXPECT_TRUE(log.Contains("return 100 to nobody", engine::LogLevel::Error));
+  EXPECT_EQ(Account(userId).balance, 900);
+  EXPECT_EQ(Escrow(userId), 100);
+}
+
+// What a server does before it opens a table again: every escrow of that table, whoever wrote
+// it, back to its account, and none left; other tables' escrows stay.
+TEST_F(BackendTableWritesTest, TheEscrowsOfATableGoBackToTheirAccounts) {
+  const std::string anna = CreateUser("anna@example.test");
+  const std::string borys = CreateUser("borys@example.test");
+  const net::Guid otherTable = net::Guid::NewGuid();
+  for (const auto& [user, table, amount] : std::vector<std::tuple<std::string, net::Guid, int>>{
+           {anna, tableId, 300}, {borys, tableId, 500}, {anna, otherTable, 200}}) {
+    writes->OpenEscrow(table, user);
+    writes->TakeBalance(table, user, amount);
+  }
+  Drain();
+  const auto read = Await(writes->ReadEscrows(tableId));
+  ASSERT_TRUE(read.IsCompletedSuccessfully()) << read.Error();
+  ASSERT_EQ(read.Result().size(), 2u);
+  ExpectOk(writes->ReturnEscrows(tableId, read.Result()));
+  EXPECT_EQ(Account(anna).balance, 1000 - 200);
+  EXPECT_EQ(Account(borys).balance, 1000);
+  EXPECT_TRUE(Await(writes->ReadEscrows(tableId)).Result().empty());
+  EXPECT_EQ(Escrow(anna, otherTable), 200);
+}
+
+// Once another process has claimed the server's id, no money commit of this one moves a chip.
+TEST_F(BackendTableWritesTest, MoneyCommitsStopOnceAnotherProcessHasClaimedTheServersId) {
+  const std::string userId = CreateUser("sofiia@example.test");
+  writes = std::make_unique<BackendTableWrites>(std::shared_ptr<backend::Backend>(service.get(), [](backend::Backend*) {}), "srv-1");
+  ExpectOk(service->documents().Collection("servers").Doc("srv-1").Set({{"LeaseFence", -3}}));
+  writes->SetLeaseFence(-3);
+  writes->OpenEscrow(tableId, userId);
+  writes->TakeBalance(tableId, userId, 100);
+  Drain();
+  EXPECT_EQ(Account(userId).balance, 900);
+  ExpectOk(service->documents().Collection("servers").Doc("srv-1").Increment({{"LeaseFence", -1}}));
+  const tasks::Task<bool> taken = writes->TakeBalance(tableId, userId, 100);
+  writes->CommitMoney(Return(userId, 100));
+  Drain();
+  EXPECT_FALSE(taken.Result());
+  EXPECT_EQ(Account(userId).balance, 900);
+  EXPECT_EQ(Escrow(userId), 100);
 }
 
 }  // namespace

@@ -289,6 +289,19 @@ TEST_F(TwoPlayerGameTest, ATableDestroyedDuringAGameLosesNoChip) {
   for (const PokerTablePlayer* player : f.LivePlayers()) EXPECT_EQ(player->balance, 0);
 }
 
+// A table server that dies mid-game leaves the game void: once the escrows are returned each
+// player has what he held before it.
+TEST_F(TwoPlayerGameTest, ATableServerThatDiesMidGameLeavesEachPlayerWhatHeHeldBeforeIt) {
+  alice->Local()->RaiseCmd(30);
+  f.Pump();
+  EXPECT_EQ(f.backend->escrows, (std::map<std::string, std::int64_t>{{"alice", 100}, {"bob", 100}}));
+  f.backend->Crash();
+  engine::Destroy(f.table->gameObject());
+  f.Frame();
+  f.backend->ReturnEscrows();
+  EXPECT_EQ(f.backend->accounts, (std::map<std::string, std::int64_t>{{"alice", 10000}, {"bob", 10000}}));
+}
+
 // Two stakes near the int limit make a pot past it: the winner gets all of it (what his table
 // money cannot hold goes to his account).
 TEST(PokerBigPotTest, AWinPastTheIntLimitIsPaidInFull) {

@@ -27,11 +27,21 @@ class RandomSession {
  public:
   RandomSession(std::mt19937_64& random, const PokerTableOptions& options) : random_(random), f(options) {}
 
-  // Plays until `games` have started here or the table has terminated; returns the games started.
-  int Play(int games) {
+  // Plays until `games` have started here or the table has terminated, or until the table
+  // server dies at step `crashAt`; returns the games started.
+  int Play(int games, int crashAt = -1) {
     int started = 0;
     bool wasPlaying = false;
     for (int step = 0; step < games * 400 && started < games && f.tableRef; ++step, ++steps) {
+      if (step == crashAt) {
+        crashed = true;
+        if (f.table->IsPlaying() && !f.table->IsFinishingGame()) ++seen.crashesInAGame;
+        if (f.table->SwaraBank() > 0) ++seen.crashesWithASwaraBank;
+        f.backend->Crash();
+        // The answers already on their way arrive at a server whose writes are lost.
+        f.Settle();
+        return started;
+      }
       Step();
       if (::testing::Test::HasFatalFailure()) return started;
       if (f.tableRef) {
@@ -49,13 +59,20 @@ class RandomSession {
   }
 
   int steps = 0;
+  bool crashed = false;
   std::size_t ClientCount() const { return f.clients.size(); }
+  const std::shared_ptr<PokerBackend>& backend() const { return f.backend; }
+  // Every chip the users had: what their accounts began with, less what other tables took.
+  std::int64_t ChipsOfTheUsers() const { return static_cast<std::int64_t>(f.backend->accounts.size()) * kAccount - spentElsewhere_; }
 
   // What the random play reached, so that a run that never reaches the hard cases shows.
   struct Seen {
     int swaraGames = 0;
     int settlements = 0;
     int refusedBuyIns = 0;
+    int crashes = 0;
+    int crashesInAGame = 0;
+    int crashesWithASwaraBank = 0;
   } seen;
 
  private:
@@ -206,8 +223,9 @@ class RandomSession {
   }
 
   void Check(int step) {
-    const std::int64_t expected = static_cast<std::int64_t>(f.backend->accounts.size()) * kAccount - spentElsewhere_;
-    ASSERT_EQ(f.AllChips(), expected) << "step " << step;
+    ASSERT_EQ(f.AllChips(), ChipsOfTheUsers()) << "step " << step;
+    // The backend holds what is on the table, and the buy-ins on their way to it.
+    ASSERT_EQ(f.backend->EscrowsTotal(), f.TableChips() + *f.backend->debitsInFlight) << "step " << step;
     int turns = 0;
     for (const PokerTablePlayer* player : f.LivePlayers()) {
       ASSERT_GE(player->balance, 0);
@@ -234,7 +252,9 @@ class RandomSession {
 
 // Thousands of random games; after every step every chip is where the invariant says: in an
 // account, on a table balance or pending top-up, in the running game's stakes, in the swara
-// bank, or taken as commission. POKER_RANDOM_GAMES and POKER_RANDOM_SEED change the run.
+// bank, or taken as commission, and the escrows hold what is on the table. Some sessions end
+// with the table server dying at a random step: once the escrows are returned, every chip is
+// in an account or the commission. POKER_RANDOM_GAMES and POKER_RANDOM_SEED change the run.
 TEST(PokerRandomizedTest, EveryChipIsAccountedForAfterEveryStep) {
   const std::uint64_t seed = FromEnvironment("POKER_RANDOM_SEED", 20260301);
   const int games = static_cast<int>(FromEnvironment("POKER_RANDOM_GAMES", 3000));
@@ -253,24 +273,40 @@ TEST(PokerRandomizedTest, EveryChipIsAccountedForAfterEveryStep) {
     options.templateSettings.defaultAnimationTime = 0.25f;
     options.templateSettings.gameFinishAnimationTime = 0.25f;
     options.templateSettings.timeToStartSwaraMatch = 1;
-    RandomSession table(random, options);
+    auto table = std::make_unique<RandomSession>(random, options);
     engine::ScopedRandomSource deal(std::make_unique<engine::SeededRandomSource>(random()));
-    const int started = table.Play(std::min(100, games - played));
+    // Every other session the table server dies at a random step.
+    const int crashAt = session % 2 == 1 ? static_cast<int>(random() % 3000) : -1;
+    const int started = table->Play(std::min(100, games - played), crashAt);
     if (::testing::Test::HasFatalFailure()) return;
     played += std::max(started, 1);
-    seen.swaraGames += table.seen.swaraGames;
-    seen.settlements += table.seen.settlements;
-    seen.refusedBuyIns += table.seen.refusedBuyIns;
+    seen.swaraGames += table->seen.swaraGames;
+    seen.settlements += table->seen.settlements;
+    seen.refusedBuyIns += table->seen.refusedBuyIns;
+    seen.crashesInAGame += table->seen.crashesInAGame;
+    seen.crashesWithASwaraBank += table->seen.crashesWithASwaraBank;
+    if (table->crashed) {
+      ++seen.crashes;
+      const std::shared_ptr<PokerBackend> backend = table->backend();
+      const std::int64_t chips = table->ChipsOfTheUsers();
+      table.reset();  // the dead server's memory: nothing of it reaches the backend
+      // A server that opens the table again returns the escrows first: every chip is back in
+      // the accounts (or taken as commission by a game that settled before the crash).
+      backend->ReturnEscrows();
+      ASSERT_EQ(backend->AccountsTotal() + backend->commission, chips) << "crash at step " << crashAt;
+      for (const auto& [user, account] : backend->accounts) ASSERT_GE(account, 0) << user;
+    }
   }
   if (std::getenv("POKER_RANDOM_TRACE")) {
-    std::fprintf(stderr, "%d games: %d settled, %d swara games, %d buy-ins refused\n", played, seen.settlements, seen.swaraGames,
-                 seen.refusedBuyIns);
+    std::fprintf(stderr, "%d games: %d settled, %d swara games, %d buy-ins refused, %d crashes (%d in a game, %d with a swara bank)\n", played,
+                 seen.settlements, seen.swaraGames, seen.refusedBuyIns, seen.crashes, seen.crashesInAGame, seen.crashesWithASwaraBank);
   }
   // The default run reaches the rare paths.
   if (games >= 1000) {
     EXPECT_GT(seen.settlements, games / 3);
     EXPECT_GT(seen.swaraGames, 0);
     EXPECT_GT(seen.refusedBuyIns, 0);
+    EXPECT_GT(seen.crashesInAGame, 0);
   }
 }
 

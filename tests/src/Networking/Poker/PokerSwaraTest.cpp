@@ -94,6 +94,18 @@ TEST_F(SwaraTest, TheSwaraGameDealsOnlyItsPlayersWithoutAnte) {
   EXPECT_EQ(f.AllChips(), chips);
 }
 
+// The pending swara's bank belongs to the tied players: a table server that dies while it waits
+// leaves each of them his share in his escrow, beside his table money.
+TEST_F(SwaraTest, ATableServerThatDiesDuringAPendingSwaraLeavesTheBankToItsOwners) {
+  FinishEndWait();
+  EXPECT_EQ(f.backend->escrows, (std::map<std::string, std::int64_t>{{"alice", 80 + 30}, {"bob", 80 + 30}, {"carol", 80}}));
+  f.backend->Crash();
+  engine::Destroy(f.table->gameObject());
+  f.Frame();
+  f.backend->ReturnEscrows();
+  EXPECT_EQ(f.backend->accounts, (std::map<std::string, std::int64_t>{{"alice", 10010}, {"bob", 10010}, {"carol", 9980}}));
+}
+
 TEST_F(SwaraTest, JoiningTheSwaraPutsTheJoinCostIntoItsBank) {
   // Not while the game that made it is still running.
   carol->Local()->AcceptSwaraJoinCmd(0);

@@ -17,19 +17,39 @@
 
 namespace pokertest {
 
-void PokerBackend::ReturnBalance(const std::string& userId, std::int64_t amount) {
-  accounts[userId] += amount;
-  returnedToAccounts += amount;
-}
-
-tasks::Task<bool> PokerBackend::TakeBalance(const std::string& userId, std::int64_t amount) {
+tasks::Task<bool> PokerBackend::TakeBalance(const net::Guid&, const std::string& userId, std::int64_t amount) {
+  if (crashed) return tasks::Task<bool>::FromResult(false);
   if (accounts[userId] < amount) ++refusedDebits;
-  return tabletest::RecordingBackendWrites::Debit(accounts[userId], amount, debitsInFlight);
+  return tabletest::RecordingBackendWrites::Debit(accounts[userId], escrows[userId], amount, debitsInFlight);
 }
 
-void PokerBackend::IncrementPlayerGamesCount(const std::string& userId, bool hasWon) {
-  ++games[userId].first;
-  if (hasWon) ++games[userId].second;
+void PokerBackend::CommitMoney(const TableMoneyCommit& commit) {
+  if (crashed) return;
+  for (const auto& [userId, amount] : commit.accountCredits) {
+    accounts[userId] += amount;
+    returnedToAccounts += amount;
+  }
+  for (const auto& [userId, change] : commit.escrowChanges) escrows[userId] += change;
+  commission += commit.tableCommission;
+  for (const auto& [userId, value] : commit.playerCommission) playerCommission[userId] += value;
+  for (const auto& [userId, won] : commit.gamesPlayed) {
+    ++games[userId].first;
+    if (won) ++games[userId].second;
+  }
+  for (const MatchHistory& match : commit.matches) matches.push_back(match);
+}
+
+void PokerBackend::ReturnEscrows() {
+  for (auto& [userId, amount] : escrows) {
+    accounts[userId] += amount;
+    amount = 0;
+  }
+}
+
+std::int64_t PokerBackend::EscrowsTotal() const {
+  std::int64_t total = 0;
+  for (const auto& [user, amount] : escrows) total += amount;
+  return total;
 }
 
 std::int64_t PokerBackend::AccountsTotal() const {
@@ -169,7 +189,11 @@ std::vector<PokerTablePlayer*> PokerFixture::LivePlayers() const {
 }
 
 std::int64_t PokerFixture::AllChips() const {
-  std::int64_t chips = backend->AccountsTotal() + *backend->debitsInFlight + backend->commission;
+  return backend->AccountsTotal() + *backend->debitsInFlight + backend->commission + TableChips();
+}
+
+std::int64_t PokerFixture::TableChips() const {
+  std::int64_t chips = 0;
   for (const PokerTablePlayer* player : LivePlayers()) chips += std::int64_t{player->balance} + player->balanceToAdd;
   if (!tableRef) return chips;
   chips += table->SwaraBank();

@@ -23,8 +23,9 @@
 namespace pokertest {
 
 // The backend as the chip invariant sees it: account totals (each user starts with what he
-// was admitted with), the house's commission, and the records of finished games. A buy-in is
-// debited at once when the account covers it, refused otherwise, and answered a frame later.
+// was admitted with), escrows, the house's commission, and the records of finished games. A
+// buy-in is debited into the escrow at once when the account covers it, refused otherwise, and
+// answered a frame later.
 class PokerBackend final : public TableBackendWrites {
  public:
   std::map<std::string, std::int64_t> accounts;
@@ -37,16 +38,22 @@ class PokerBackend final : public TableBackendWrites {
   std::shared_ptr<std::int64_t> debitsInFlight = std::make_shared<std::int64_t>(0);
   int refusedDebits = 0;
 
-  void ReturnBalance(const std::string& userId, std::int64_t amount) override;
-  tasks::Task<bool> TakeBalance(const std::string& userId, std::int64_t amount) override;
+  // Escrows by user id.
+  std::map<std::string, std::int64_t> escrows;
+
+  void OpenEscrow(const net::Guid&, const std::string& userId) override { escrows.try_emplace(userId, 0); }
+  tasks::Task<bool> TakeBalance(const net::Guid& tableId, const std::string& userId, std::int64_t amount) override;
+  void CommitMoney(const TableMoneyCommit& commit) override;
   void UpdateOnlineTime(const std::string&, std::chrono::system_clock::time_point) override {}
   void SetActiveGame(const std::string&, const std::optional<net::Guid>&) override {}
-  void IncrementPlayerGamesCount(const std::string& userId, bool hasWon) override;
-  void IncrementPlayerAllTimeCommission(const std::string& userId, std::int64_t value) override { playerCommission[userId] += value; }
-  void IncrementCommissionBalance(const net::Guid&, std::int64_t value) override { commission += value; }
   void UpdatePlayersCount(const net::Guid&, int, int) override {}
-  void SendMatchHistory(const MatchHistory& match) override { matches.push_back(match); }
 
+  // The table server died: nothing it still writes arrives.
+  void Crash() { crashed = true; }
+  bool crashed = false;
+  // What a server that opens the table again does first: every escrow back to its account.
+  void ReturnEscrows();
+  std::int64_t EscrowsTotal() const;
   std::int64_t AccountsTotal() const;
 };
 
@@ -150,6 +157,8 @@ class PokerFixture {
   // Every chip of the table's users: accounts, table money, buy-ins in flight, stakes of the
   // running game, the swara bank and the commission taken. Constant while the table lives.
   std::int64_t AllChips() const;
+  // The part of them on the table: table money, stakes of the running game, the swara bank.
+  std::int64_t TableChips() const;
   // The player objects the table has made that are still alive.
   std::vector<PokerTablePlayer*> LivePlayers() const;
 
