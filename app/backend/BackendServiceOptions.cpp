@@ -7,6 +7,8 @@
 #include <sstream>
 #include <vector>
 
+#include "backend/PostgresConnection.h"
+
 namespace {
 
 std::optional<long long> WholeNumber(const std::string& text) {
@@ -22,11 +24,18 @@ std::string BackendServiceOptions::HelpText() {
   return "seka-backend: accounts and the document database as a network service (HTTPS calls, WebSocket listeners).\n"
          "It alone opens the store; every other process reaches the data through it.\n\n"
          "Usage: seka-backend --store FILE [options]\n"
+         "       seka-backend --database CONNINFO [options]\n"
          "       seka-backend --store FILE --create\n"
          "       seka-backend --store FILE --issue-credential NAME --credential-out FILE\n\n"
          "Options:\n"
          "  --store FILE        the embedded SQLite store (it must exist: see --create)\n"
-         "  --create            create a new, empty store at --store and exit (refused when it exists)\n"
+         "  --database CONNINFO the store on a PostgreSQL server instead, shared by every seka-backend\n"
+         "                      given the same one: a libpq connection string or URI, e.g.\n"
+         "                      \"host=db.example port=5432 dbname=seka user=seka\" (the tables are in its\n"
+         "                      current schema). It must hold no password, since others can read a\n"
+         "                      command line: libpq reads that from ~/.pgpass (or PGPASSFILE), or give\n"
+         "                      the whole string as \"database\" in a --config file only you can read.\n"
+         "  --create            create a new, empty store (--store or --database) and exit (refused when one exists)\n"
          "  --issue-credential NAME --credential-out FILE\n"
          "                      make a service credential straight in the store (the first one, for\n"
          "                      seka-admin), write it to a new file with mode 0600 and exit\n"
@@ -37,7 +46,7 @@ std::string BackendServiceOptions::HelpText() {
          "  --cert FILE --key FILE   PEM certificate and key; made (self-signed) and written there when\n"
          "                      both are missing. Without them a new pair is made at each start.\n"
          "  --config FILE       JSON settings, overridden by the options above:\n"
-         "                      {\"store\", \"listen\", \"port\", \"cert\", \"key\", \"passwordCost\": \"interactive\"|\"minimal\",\n"
+         "                      {\"store\", \"database\", \"listen\", \"port\", \"cert\", \"key\", \"passwordCost\": \"interactive\"|\"minimal\",\n"
          "                       \"limits\": {\"maxBodyBytes\", \"maxHeaderBytes\", \"maxMessageBytes\", \"maxQueryResults\",\n"
          "                       \"maxWritesPerCommit\", \"maxListenersPerConnection\", \"maxConnections\",\n"
          "                       \"idleTimeoutMs\", \"headerTimeoutMs\", \"bodyTimeoutMs\", \"signInsPerAccount\",\n"
@@ -192,8 +201,28 @@ std::optional<BackendServiceOptions> BackendServiceOptions::Parse(int argc, char
                                    : options.credentialFile) = value;
     }
   }
+  const auto given = [&](const char* option) { return std::find(seen.begin(), seen.end(), option) != seen.end(); };
+  // A store named on the command line replaces the one the configuration names.
+  if (given("--store") && !given("--database")) options.databaseUrl.clear();
+  if (given("--database") && !given("--store")) options.storeFile.clear();
+  if (given("--database")) {
+    // Every user of the machine can read a command line: a password goes in a file.
+    const auto password = backend::PostgresConnection::NamesPassword(options.databaseUrl);
+    if (!password) {
+      message = "--database: " + password.error().Message();
+      return std::nullopt;
+    }
+    if (password.value()) {
+      message = "--database must not hold the password: give it in the --config file's \"database\", or in libpq's password file (~/.pgpass or PGPASSFILE)";
+      return std::nullopt;
+    }
+  }
   if (options.storeFile.empty() && options.databaseUrl.empty()) {
-    message = "--store FILE is required (see --help)";
+    message = "--store FILE (or --database) is required (see --help)";
+    return std::nullopt;
+  }
+  if (!options.storeFile.empty() && !options.databaseUrl.empty()) {
+    message = "a store is either a file (--store) or on a database server (--database), not both";
     return std::nullopt;
   }
   if (options.action == Action::IssueCredential && options.credentialFile.empty()) {

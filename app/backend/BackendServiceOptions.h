@@ -10,7 +10,7 @@ struct BackendServiceOptions {
   enum class Action { Serve, Create, IssueCredential };
 
   std::string storeFile;    // the embedded SQLite store
-  std::string databaseUrl;  // a database server in its place (when this build has one)
+  std::string databaseUrl;  // a PostgreSQL connection string in its place (never logged: it may hold a password)
   Action action = Action::Serve;
   // Serve reads only and refuse writes (also chosen when the store cannot be written).
   bool readOnly = false;

@@ -9,6 +9,7 @@
 
 #include "BackendServiceOptions.h"
 #include "FirebaseClient/FirebaseObjects.h"
+#include "backend/PostgresStorage.h"
 #include "backend/ServiceCredential.h"
 #include "backend/SqliteStorage.h"
 #include "backend/service/HttpsService.h"
@@ -25,19 +26,34 @@ int Fail(const std::string& message, int code = 1) {
   return code;
 }
 
-// The storage the options name (made only when `create`); null with `error` when this build
-// cannot make it. A read-only store refuses every write.
-std::unique_ptr<backend::Storage> MakeStorage(const BackendServiceOptions& options, bool create, std::string& error) {
+// What error messages call the store: its file, or the database server (never by its
+// connection string, which may hold a password).
+std::string StoreName(const BackendServiceOptions& options) {
+  return options.databaseUrl.empty() ? "the store " + options.storeFile : "the store on the database server";
+}
+
+// The storage the options name (made only when `create`). A read-only store refuses every write.
+std::unique_ptr<backend::Storage> MakeStorage(const BackendServiceOptions& options, bool create) {
+  std::unique_ptr<backend::Storage> storage;
   if (!options.databaseUrl.empty()) {
-    error = "this build has no database-server storage; use --store FILE";
-    return nullptr;
+    backend::PostgresStorage::Settings settings{options.databaseUrl};
+    settings.create = create;
+    settings.readOnly = options.readOnly;
+    storage = std::make_unique<backend::PostgresStorage>(settings);
+  } else {
+    backend::SqliteStorage::Settings settings{options.storeFile};
+    settings.create = create;
+    settings.readOnly = options.readOnly;
+    storage = std::make_unique<backend::SqliteStorage>(settings);
   }
-  backend::SqliteStorage::Settings settings{options.storeFile};
-  settings.create = create;
-  settings.readOnly = options.readOnly;
-  auto storage = std::make_unique<backend::SqliteStorage>(settings);
   if (!options.readOnly) return storage;
   return std::make_unique<backend::service::ReadOnlyStorage>(std::move(storage));
+}
+
+// True when the database server already holds a store where the options point.
+bool DatabaseHoldsAStore(const BackendServiceOptions& options) {
+  auto existing = MakeStorage(options, false);
+  return existing->Open().ok();
 }
 
 // A store file this user cannot write (or whose folder, where its journal lives, it cannot).
@@ -48,41 +64,40 @@ bool CannotWrite(const std::string& file) {
 
 int Create(const BackendServiceOptions& options) {
   std::error_code ignored;
-  if (std::filesystem::exists(options.storeFile, ignored)) return Fail("the store " + options.storeFile + " exists already", kUsageError);
-  const auto folder = std::filesystem::path(options.storeFile).parent_path();
-  if (!folder.empty() && !std::filesystem::is_directory(folder, ignored)) {
-    return Fail("the folder " + folder.string() + " does not exist", kUsageError);
+  if (!options.databaseUrl.empty()) {
+    if (DatabaseHoldsAStore(options)) return Fail(StoreName(options) + " exists already", kUsageError);
+  } else {
+    if (std::filesystem::exists(options.storeFile, ignored)) return Fail(StoreName(options) + " exists already", kUsageError);
+    const auto folder = std::filesystem::path(options.storeFile).parent_path();
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ignored)) {
+      return Fail("the folder " + folder.string() + " does not exist", kUsageError);
+    }
   }
-  std::string error;
-  auto storage = MakeStorage(options, true, error);
-  if (storage == nullptr) return Fail(error, kUsageError);
+  auto storage = MakeStorage(options, true);
   backend::service::ServiceEngine engine(*storage, options.settings, [](std::function<void()> run) { run(); });
-  if (auto opened = engine.Open(); !opened) return Fail("cannot create the store " + options.storeFile + ": " + opened.error().Message());
-  std::printf("created the store %s\n", options.storeFile.c_str());
+  if (auto opened = engine.Open(); !opened) return Fail("cannot create " + StoreName(options) + ": " + opened.error().Message());
+  std::printf("created %s\n", StoreName(options).c_str());
   return 0;
 }
 
 int IssueCredential(const BackendServiceOptions& options) {
-  std::string error;
-  auto storage = MakeStorage(options, false, error);
-  if (storage == nullptr) return Fail(error, kUsageError);
+  auto storage = MakeStorage(options, false);
   backend::service::ServiceEngine engine(*storage, options.settings, [](std::function<void()> run) { run(); });
-  if (auto opened = engine.Open(); !opened) return Fail("cannot open the store " + options.storeFile + ": " + opened.error().Message());
+  if (auto opened = engine.Open(); !opened) return Fail("cannot open " + StoreName(options) + ": " + opened.error().Message());
   auto issued = engine.IssueCredential(options.credentialName);
   if (!issued) return Fail("cannot issue the credential: " + issued.error().Message());
+  std::string error;
   if (!backend::ServiceCredential::WriteNewFile(options.credentialFile, issued.value(), error)) return Fail(error);
   std::printf("issued the service credential %s into %s\n", options.credentialName.c_str(), options.credentialFile.c_str());
   return 0;
 }
 
 int Serve(BackendServiceOptions options) {
-  std::string error;
   if (!options.readOnly && options.databaseUrl.empty() && CannotWrite(options.storeFile)) {
     engine::Log::Warning("The store " + options.storeFile + " cannot be written: serving reads only");
     options.readOnly = true;
   }
-  auto storage = MakeStorage(options, false, error);
-  if (storage == nullptr) return Fail(error, kUsageError);
+  auto storage = MakeStorage(options, false);
   options.settings.compositeIndexes = StoredRecordIndexes();
 
   // SIGINT and SIGTERM are taken by this thread alone (sigwait), so every other thread runs on.
@@ -93,7 +108,12 @@ int Serve(BackendServiceOptions options) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   backend::service::HttpsService service(options.settings, std::move(storage));
-  if (auto started = service.Start(); !started) return Fail(started.error().Message());
+  if (auto started = service.Start(); !started) {
+    if (started.error().code == backend::ErrorCode::NotFound && !options.databaseUrl.empty()) {
+      return Fail(started.error().Message() + " (create it with: seka-backend --database ... --create)", kUsageError);
+    }
+    return Fail(started.error().Message());
+  }
   engine::Log::Info("Backend service listening on " + options.settings.listenAddress + ":" + std::to_string(service.port()));
   std::printf("ready port=%d cert=%s%s\n", service.port(), service.fingerprint().c_str(), options.readOnly ? " read-only" : "");
   std::fflush(stdout);

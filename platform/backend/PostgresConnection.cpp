@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <optional>
+#include <string_view>
 
 namespace backend {
 
@@ -30,6 +31,24 @@ ErrorCode CodeOfState(const std::string& state) {
 
 PostgresConnection::~PostgresConnection() {
   if (connection_ != nullptr) PQfinish(connection_);
+}
+
+Result<bool> PostgresConnection::NamesPassword(const std::string& connection) {
+  const bool uri = connection.rfind("postgresql://", 0) == 0 || connection.rfind("postgres://", 0) == 0;
+  if (!uri && connection.find('=') == std::string::npos) return false;  // a database's name only
+  char* failure = nullptr;
+  PQconninfoOption* options = PQconninfoParse(connection.c_str(), &failure);
+  if (options == nullptr) {
+    PQfreemem(failure);  // it may quote the string, password and all
+    return MakeError(ErrorCode::InvalidArgument,
+                     "the database connection is neither a libpq connection string (host=... dbname=...) nor a postgresql:// URI");
+  }
+  bool password = false;
+  for (const PQconninfoOption* option = options; option->keyword != nullptr; ++option) {
+    if (std::string_view(option->keyword) == "password" && option->val != nullptr && option->val[0] != '\0') password = true;
+  }
+  PQconninfoFree(options);
+  return password;
 }
 
 Result<void> PostgresConnection::Open(const std::string& connection) {

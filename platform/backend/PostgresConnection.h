@@ -34,6 +34,10 @@ class PostgresConnection {
   PostgresConnection(const PostgresConnection&) = delete;
   PostgresConnection& operator=(const PostgresConnection&) = delete;
 
+  // True when a libpq connection string or URI (or a bare database name) carries a password;
+  // InvalidArgument when it cannot be read as one. The error never quotes the string.
+  static Result<bool> NamesPassword(const std::string& connection);
+
   // `connection` is a libpq connection string or URI; a connect timeout of 10 s applies
   // unless it names one. The password it may hold is never part of an error.
   Result<void> Open(const std::string& connection);

@@ -178,10 +178,6 @@ AccountRecord ReadAccount(const PostgresResult& rows, int row) {
 
 }  // namespace
 
-std::function<std::unique_ptr<Storage>()> PostgresStorage::Factory(Settings settings) {
-  return [settings = std::move(settings)] { return std::make_unique<PostgresStorage>(settings); };
-}
-
 std::int64_t PostgresStorage::LockKey(const std::string& purpose) const {
   return static_cast<std::int64_t>(Fnv1a(schema_ + '\0' + purpose));
 }

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,8 +41,6 @@ class PostgresStorage : public Storage {
   };
 
   explicit PostgresStorage(Settings settings) : settings_(std::move(settings)) {}
-  // Makes storages for BackendOptions::storageFactory.
-  static std::function<std::unique_ptr<Storage>()> Factory(Settings settings);
 
   Result<void> Open() override;
   Result<std::optional<StoredDocument>> ReadDocument(const ResourcePath& path) override;
