@@ -128,7 +128,7 @@ TEST_F(RemoteCallTest, RefusedCommandsAreLoggedWithinLimitsAndAConnectionThatKee
   EXPECT_EQ(refusedLines(), 1);
   EXPECT_TRUE(fixture.connection(1).isConnected());
   // After the report interval, the next one brings the count of the ones not logged.
-  fixture.driver.StepSeconds(limits.reportInterval);
+  fixture.driver.StepSeconds(limits.reportInterval + 0.5);
   sendForMissingObject(1);
   EXPECT_EQ(refusedLines(), 2);
   EXPECT_TRUE(log.Contains(std::to_string(static_cast<int>(limits.burst) - 1) + " more refused messages not logged one by one",

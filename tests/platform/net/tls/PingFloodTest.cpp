@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -73,7 +74,9 @@ class PingFloodTest : public ::testing::Test {
     ASSERT_TRUE(server->Listen("127.0.0.1", 0, error)) << error;
     fingerprint = dynamic_cast<TlsServerTransport&>(server->transport()).fingerprint();
 
-    client = std::make_unique<NetworkClient>(std::make_unique<TlsClientTransport>(TlsClientSettings{fingerprint}));
+    TlsClientSettings settings;
+    settings.pinnedFingerprint = fingerprint;
+    client = std::make_unique<NetworkClient>(std::make_unique<TlsClientTransport>(settings));
     client->RegisterTemplate(nettest::kPlayerAsset, &nettest::BuildPlayer);
     client->Connect("127.0.0.1", server->port());
     ASSERT_TRUE(PumpUntil([&] { return client->connection() != nullptr && client->connection()->isAuthenticated() && !server->connections().empty(); }));
@@ -99,11 +102,11 @@ class PingFloodTest : public ::testing::Test {
   void Frame() {
     for (auto& flooder : flooders) flooder->Poll();
     server->Poll();
-    auto& received = player->GetComponent<nettest::TestPlayer>()->received;
-    for (const std::string& command : received) {
-      player->GetComponent<nettest::TestPlayer>()->seat = static_cast<std::int16_t>(std::stoi(command.substr(5)));
+    if (player != nullptr) {
+      auto& seated = *player->GetComponent<nettest::TestPlayer>();
+      for (const std::string& command : seated.received) seated.seat = static_cast<std::int16_t>(std::stoi(command.substr(5)));
+      seated.received.clear();
     }
-    received.clear();
     server->SendDirtyState();
     client->Poll();
     driver.Step();
@@ -156,6 +159,8 @@ TEST_F(PingFloodTest, UnauthenticatedFloodersGetNoAnswerAndDoNotSlowASeatedPlaye
   }
   const std::size_t peakKib = StatusKib("VmHWM");
   std::sort(latencies.begin(), latencies.end());
+  std::printf("flood: median delta %.1f ms, slowest %.1f ms, peak memory growth %zu KiB\n", latencies[kMoves / 2], latencies.back(),
+              peakKib - std::min(peakKib, baselineKib));
   EXPECT_LE(latencies[kMoves / 2], 100.0) << "median delta latency in ms";
   EXPECT_LE(latencies.back(), 500.0) << "slowest delta latency in ms";
   EXPECT_LE(peakKib - std::min(peakKib, baselineKib), kMemoryGrowthKib) << "peak resident memory growth in KiB";
@@ -167,6 +172,7 @@ TEST_F(PingFloodTest, UnauthenticatedFloodersGetNoAnswerAndDoNotSlowASeatedPlaye
     flooder->StartReading();
   }
   EXPECT_GT(written, std::size_t{kFlooders} * 64 * 1024);
+  std::printf("flood: %zu KiB sent by the flooders\n", written / 1024);
   const auto settle = Clock::now() + std::chrono::milliseconds(200);
   while (Clock::now() < settle) Frame();
   for (auto& flooder : flooders) EXPECT_EQ(flooder->bytesReceived(), 0u) << "an unauthenticated ping was answered";
