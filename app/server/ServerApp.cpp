@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Core/GameServerStatus.h"
+#include "DescriptorLimit.h"
 #include "Core/TableStatus.h"
 #include "Logger/Logger.h"
 #include "Networking/BackendTableWrites.h"
@@ -134,6 +135,7 @@ std::optional<ServerSupervisor::OpenTable> ServerApp::OpenTable(const PlannedTab
 }
 
 int ServerApp::Run(const std::atomic<int>& signals) {
+  Logger::LogInfo(DescriptorLimit::RaiseToHardLimit());
   engine::Runtime runtime;
   runtime_ = &runtime;
   runtime.application().SetVersion(SEKA_APP_VERSION);

@@ -13,6 +13,8 @@ namespace {
 net::TlsServerSettings TransportSettings(const ServerOptions& options) {
   net::TlsServerSettings settings;
   settings.commonName = "seka-server " + options.serverId;
+  settings.readBytesPerPoll = static_cast<std::size_t>(options.limits.readBytesPerFrame);
+  settings.readMessagesPerPoll = static_cast<std::size_t>(options.limits.readMessagesPerFrame);
   if (options.certificateFile.empty()) return settings;  // generated in memory
   std::error_code ignored;
   if (std::filesystem::exists(options.certificateFile, ignored) && std::filesystem::exists(options.privateKeyFile, ignored)) {
@@ -36,6 +38,7 @@ void ServerNetworkScene::Build(engine::Scene& scene, const Settings& settings) {
   auto& authenticator = root.AddComponent<FirebaseAuthenticator>();
   authenticator.serviceBackend = settings.serviceBackend;
   authenticator.tablesManager = &tables;
+  authenticator.maxConnectionsPerUser = options.limits.connectionsPerUser;
   auto& manager = root.AddComponent<TablesNetworkManager>();
   manager.role = TablesNetworkManager::Role::Server;
   manager.tablesManager = &tables;
@@ -43,6 +46,8 @@ void ServerNetworkScene::Build(engine::Scene& scene, const Settings& settings) {
   manager.serverBindAddress = options.listenAddress;
   manager.port = static_cast<std::uint16_t>(options.port);
   manager.serverTickRate = static_cast<int>(options.tickRate);
+  manager.authenticationTimeout = options.limits.authenticationTimeout;
+  manager.readyTimeout = options.limits.readyTimeout;
   const net::TlsServerSettings transport = TransportSettings(options);
   manager.serverTransportFactory = [transport] { return std::make_unique<net::TlsServerTransport>(transport); };
   for (const auto& [mode, game] : settings.games->all()) {

@@ -33,6 +33,11 @@ const char* ServerOptions::HelpText() {
          "  --key FILE            pair is generated and written there (the key with mode 0600); without\n"
          "                        them a pair is generated in memory at every start\n"
          "  --tick-rate N         frames per second (default 60)\n"
+         "  --auth-timeout S      seconds a connection may take to authenticate (default 30)\n"
+         "  --ready-timeout S     seconds from authentication to the client's Ready (default 30)\n"
+         "  --connections-per-user N  connections one user may have open here (default 4)\n"
+         "  --read-bytes-per-frame N  bytes read from one connection per frame at most (default 65536)\n"
+         "  --read-messages-per-frame N  messages read from one connection per frame at most (default 64)\n"
          "  --help                show this text\n"
          "\n"
          "Configuration file (every key optional):\n"
@@ -40,6 +45,8 @@ const char* ServerOptions::HelpText() {
          "   \"credential\": \"server.secret\", \"listenAddress\": \"0.0.0.0\", \"publicAddress\": \"127.0.0.1\",\n"
          "   \"port\": 7777, \"serverId\": \"local-1\", \"certificate\": \"cert.pem\", \"privateKey\": \"key.pem\",\n"
          "   \"tickRate\": 30,\n"
+         "   \"limits\": {\"authenticationTimeout\": 30, \"readyTimeout\": 30, \"connectionsPerUser\": 4,\n"
+         "              \"readBytesPerFrame\": 65536, \"readMessagesPerFrame\": 64},\n"
          "   \"timings\": {\"timeToJoin\": 30, \"turnTime\": 20, \"maxInactiveTime\": 300, \"timeToStartMatch\": 5},\n"
          "   \"gameTimings\": {\"defaultAnimationTime\": 0.7, \"gameFinishAnimationTime\": 3, \"timeToStartSwaraMatch\": 10},\n"
          "   \"tables\": [{\"id\": \"GUID\", \"mode\": \"Poker36\", \"name\": \"Стіл 1\", \"order\": 0,\n"
@@ -156,6 +163,16 @@ bool ReadGameTimings(const Json& json, const std::string& where, GameTimings& ti
   return reader.Finish();
 }
 
+bool ReadLimits(const Json& json, ConnectionLimitOptions& limits, std::string& error) {
+  ObjectReader reader(json, "the configuration's limits", error);
+  reader.NonNegative("authenticationTimeout", limits.authenticationTimeout);
+  reader.NonNegative("readyTimeout", limits.readyTimeout);
+  reader.Int("connectionsPerUser", 1, INT_MAX, limits.connectionsPerUser);
+  reader.Int("readBytesPerFrame", 1024, INT_MAX, limits.readBytesPerFrame);
+  reader.Int("readMessagesPerFrame", 1, INT_MAX, limits.readMessagesPerFrame);
+  return reader.Finish();
+}
+
 bool ReadTimings(const Json& json, const std::string& where, TableSettings& timings, std::string& error) {
   ObjectReader reader(json, where, error);
   reader.Int("timeToJoin", 0, INT_MAX, timings.timeToJoin);
@@ -239,6 +256,9 @@ bool ServerOptions::ApplyConfig(const std::string& jsonText, ServerOptions& opti
   if (const Json* timings = reader.Take("timings")) {
     if (!ReadTimings(*timings, "the configuration's timings", options.timings, error)) return false;
   }
+  if (const Json* limits = reader.Take("limits")) {
+    if (!ReadLimits(*limits, options.limits, error)) return false;
+  }
   if (const Json* timings = reader.Take("gameTimings")) {
     if (!ReadGameTimings(*timings, "the configuration's gameTimings", options.gameTimings, error)) return false;
   }
@@ -269,7 +289,8 @@ std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::st
       return ServerOptions{};
     }
     static const std::set<std::string> kValued{"--config", "--backend", "--backend-pin", "--backend-ca", "--credential", "--listen", "--public-address", "--port",
-                                               "--server-id", "--cert", "--key", "--tick-rate"};
+                                               "--server-id", "--cert", "--key", "--tick-rate", "--auth-timeout", "--ready-timeout",
+                                               "--connections-per-user", "--read-bytes-per-frame", "--read-messages-per-frame"};
     if (!kValued.contains(arg)) {
       message = "unknown option " + arg + " (see --help)";
       return std::nullopt;
@@ -314,6 +335,15 @@ std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::st
       return std::nullopt;
     } else if (arg == "--tick-rate" && !ParsePositive(value, options.tickRate)) {
       message = "--tick-rate needs a positive number";
+      return std::nullopt;
+    } else if ((arg == "--auth-timeout" && !ParsePositive(value, options.limits.authenticationTimeout)) ||
+               (arg == "--ready-timeout" && !ParsePositive(value, options.limits.readyTimeout))) {
+      message = arg + " needs a positive number of seconds";
+      return std::nullopt;
+    } else if ((arg == "--connections-per-user" && !ParseInt(value, 1, INT_MAX, options.limits.connectionsPerUser)) ||
+               (arg == "--read-bytes-per-frame" && !ParseInt(value, 1024, INT_MAX, options.limits.readBytesPerFrame)) ||
+               (arg == "--read-messages-per-frame" && !ParseInt(value, 1, INT_MAX, options.limits.readMessagesPerFrame))) {
+      message = arg + (arg == "--read-bytes-per-frame" ? " needs a whole number of at least 1024" : " needs a positive whole number");
       return std::nullopt;
     }
   }

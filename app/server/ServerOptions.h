@@ -28,6 +28,16 @@ struct GameTimings {
   std::optional<float> timeToStartSwaraMatch;
 };
 
+// The limits on every connection that an operator may change (the same defaults as the
+// networking package's and the authenticator's).
+struct ConnectionLimitOptions {
+  double authenticationTimeout = 30;  // seconds from the connection to its authentication
+  double readyTimeout = 30;           // seconds from the authentication to the client's Ready
+  int connectionsPerUser = 4;         // open connections of one user on this server
+  int readBytesPerFrame = 64 * 1024;  // read from one connection in one frame at most
+  int readMessagesPerFrame = 64;
+};
+
 // The table server's settings: the command line over an optional JSON configuration file.
 struct ServerOptions {
   backend::BackendCallerOptions backend;  // the backend service and this server's credential
@@ -44,6 +54,7 @@ struct ServerOptions {
   // Only the timing fields count: what a stored table record does not hold.
   TableSettings timings;
   GameTimings gameTimings;
+  ConnectionLimitOptions limits;
   std::vector<ConfiguredTable> tables;
 
   static const char* HelpText();

@@ -8,6 +8,7 @@
 
 #include "net/Guid.h"
 #include "net/Connection.h"
+#include "net/RefusalLimiter.h"
 #include "net/Transport.h"
 
 namespace net {
@@ -54,6 +55,10 @@ class ClientConnection final : public Connection, public std::enable_shared_from
   // Closes the connection; the server's disconnect callback runs inside this call.
   void Disconnect() override;
 
+  // Something the connection sent was refused without harm: `line` is logged within the server's
+  // limits, and the connection is closed once it keeps sending refused messages (RefusalLimiter).
+  void Refuse(const std::string& line);
+
  private:
   friend class Authenticator;
   friend class NetworkServer;
@@ -62,6 +67,10 @@ class ClientConnection final : public Connection, public std::enable_shared_from
   TransportConnectionId connectionId_;
   std::string address_;
   double connectedAt_;
+  // Network clock at which it authenticated; whether it has sent Ready since.
+  double authenticatedAt_ = 0;
+  bool sentReady_ = false;
+  RefusalLimiter refusals_;
   bool connected_ = true;
   bool host_ = false;
   std::any authenticationData_;

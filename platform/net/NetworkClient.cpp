@@ -170,7 +170,6 @@ void NetworkClient::OnTransportConnected() {
   if (state_ != State::Connecting) return;
   state_ = State::Connected;
   connection_->connected_ = true;
-  SendPing();
   if (authenticator_) {
     authenticator_->OnClientAuthenticate();
   } else {
@@ -186,6 +185,8 @@ void NetworkClient::SendPing() {
 void NetworkClient::Accept() {
   if (!isConnected() || connection_->isAuthenticated()) return;
   connection_->SetAuthenticated(true);
+  // The server answers pings only once the connection has authenticated.
+  SendPing();
   if (callbacks.onConnected) callbacks.onConnected();
 }
 

@@ -30,6 +30,7 @@ bool NetworkManager::StartServer() {
   ReleaseRetired();
   server_ = std::make_unique<NetworkServer>(serverTransportFactory());
   server_->authenticationTimeout = authenticationTimeout;
+  server_->readyTimeout = readyTimeout;
   server_->SetAuthenticator(authenticator.get());
   server_->callbacks.onConnected = [this](ClientConnection& connection) { OnServerConnect(connection); };
   server_->callbacks.onDisconnected = [this](ClientConnection& connection) { OnServerDisconnect(connection); };

@@ -36,6 +36,7 @@ class NetworkManager : public engine::Component {
   engine::Ref<Authenticator> authenticator;
   AutoStart autoStart = AutoStart::None;
   double authenticationTimeout = NetworkServer::kDefaultAuthenticationTimeout;
+  double readyTimeout = NetworkServer::kDefaultReadyTimeout;
   // Frames per second of a server process (see ConfigureHeadlessFrameRate).
   int serverTickRate = 30;
 

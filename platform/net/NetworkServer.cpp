@@ -5,7 +5,6 @@
 
 #include "engine/Log.h"
 #include "engine/Time.h"
-#include "net/CallGuards.h"
 #include "net/Authenticator.h"
 #include "net/NetworkedComponent.h"
 #include "net/NetworkClient.h"
@@ -17,6 +16,31 @@ namespace net {
 namespace {
 
 std::string Describe(const ClientConnection& connection) { return "Connection " + std::to_string(connection.connectionId()); }
+// For the lines of the limits, which an operator may want to trace to a peer.
+std::string DescribeWithAddress(const ClientConnection& connection) { return Describe(connection) + " from " + connection.address(); }
+
+// Drops the connections of `queue` (in the order they entered it, which is deadline order) that
+// are still `waiting` `timeout` seconds after `since`.
+template <class Waiting>
+void DropOverdue(std::deque<std::weak_ptr<ClientConnection>>& queue, double timeout, double now, double (*since)(const ClientConnection&),
+                 Waiting waiting, const std::string& what) {
+  if (timeout <= 0) {
+    queue.clear();
+    return;
+  }
+  while (!queue.empty()) {
+    const std::shared_ptr<ClientConnection> oldest = queue.front().lock();
+    if (oldest && oldest->isConnected() && waiting(*oldest)) {
+      if (now - since(*oldest) <= timeout) return;
+      queue.pop_front();
+      engine::Log::Warning(DescribeWithAddress(*oldest) + " " + what + " within " + std::to_string(static_cast<long long>(timeout)) +
+                           " s; disconnecting");
+      oldest->Disconnect();
+    } else {
+      queue.pop_front();
+    }
+  }
+}
 
 void LogUnwritableField(const NetworkObject& identity, const ObjectStateCodec::UnwritableField& field, WriteError error,
                         const std::string& consequence) {
@@ -94,6 +118,7 @@ std::shared_ptr<ClientConnection> NetworkServer::FindConnection(TransportConnect
 void NetworkServer::RegisterProtocolHandlers() {
   handlers_.Register<ReadyMessage>(
       [this](ClientConnection& connection, const ReadyMessage&) {
+        connection.sentReady_ = true;
         if (callbacks.onReady) {
           callbacks.onReady(connection);
         } else {
@@ -106,13 +131,18 @@ void NetworkServer::RegisterProtocolHandlers() {
         if (callbacks.onAddPlayer) {
           callbacks.onAddPlayer(connection);
         } else {
-          engine::Log::Warning(Describe(connection) + " asked for a player object; players are created by the server only");
+          Refuse(connection, Describe(connection) + " asked for a player object; players are created by the server only");
         }
       },
       true);
   handlers_.Register<CommandMessage>([this](ClientConnection& connection, const CommandMessage& message) { OnCommand(connection, message); }, true);
   handlers_.Register<PingMessage>(
-      [this](ClientConnection& connection, const PingMessage& message) { connection.Send(PongMessage{message.clientTime, time()}); }, false);
+      [this](ClientConnection& connection, const PingMessage& message) {
+        // Before authentication only the handshake is answered: a peer cannot make the server
+        // write for it before it has proved who it is.
+        if (connection.isAuthenticated()) connection.Send(PongMessage{message.clientTime, time()});
+      },
+      false);
 }
 
 // Frame loop -------------------------------------------------------------------------------
@@ -146,7 +176,7 @@ void NetworkServer::Poll() {
     hostInbox_.pop_front();
     OnTransportData(kHostConnectionId, message);
   }
-  DropUnauthenticatedAfterTimeout();
+  DropOverdueConnections();
 }
 
 void NetworkServer::SendDirtyState() {
@@ -211,23 +241,19 @@ void NetworkServer::DropAfterBadData(ClientConnection& connection, const char* w
   connection.Disconnect();
 }
 
-void NetworkServer::DropUnauthenticatedAfterTimeout() {
-  if (authenticationTimeout <= 0) {
-    awaitingAuthentication_.clear();
-    return;
-  }
+void NetworkServer::DropOverdueConnections() {
   const double now = time();
-  while (!awaitingAuthentication_.empty()) {
-    const std::shared_ptr<ClientConnection> oldest = awaitingAuthentication_.front().lock();
-    if (oldest && oldest->connected_ && !oldest->isAuthenticated()) {
-      // The others connected later.
-      if (now - oldest->connectedAt() <= authenticationTimeout) return;
-      awaitingAuthentication_.pop_front();
-      engine::Log::Warning(Describe(*oldest) + " did not authenticate in time; disconnecting");
-      oldest->Disconnect();
-    } else {
-      awaitingAuthentication_.pop_front();
-    }
+  DropOverdue(
+      awaitingAuthentication_, authenticationTimeout, now, [](const ClientConnection& c) { return c.connectedAt(); },
+      [](const ClientConnection& c) { return !c.isAuthenticated(); }, "did not authenticate");
+  DropOverdue(
+      awaitingReady_, readyTimeout, now, [](const ClientConnection& c) { return c.authenticatedAt_; },
+      [](const ClientConnection& c) { return c.isAuthenticated() && !c.sentReady_; }, "authenticated but did not send Ready");
+}
+
+void NetworkServer::Refuse(ClientConnection& connection, const std::string& line, engine::LogLevel level) {
+  if (connection.refusals_.Refuse(DescribeWithAddress(connection), line, level, time(), refusalLimits) == RefusalLimiter::Verdict::Drop) {
+    connection.Disconnect();
   }
 }
 
@@ -236,6 +262,8 @@ void NetworkServer::DropUnauthenticatedAfterTimeout() {
 void NetworkServer::Accept(ClientConnection& connection) {
   if (!connection.connected_ || connection.isAuthenticated()) return;
   connection.SetAuthenticated(true);
+  connection.authenticatedAt_ = time();
+  if (!connection.host_) awaitingReady_.push_back(connection.shared_from_this());
   if (callbacks.onConnected) callbacks.onConnected(connection);
 }
 
@@ -278,6 +306,7 @@ void NetworkServer::Close(ClientConnection& connection, const std::string& error
   if (!connection.connected_) return;
   const std::shared_ptr<ClientConnection> keep = connection.shared_from_this();
   connection.connected_ = false;
+  connection.refusals_.Flush(DescribeWithAddress(connection));
   if (!fromTransport && !connection.host_) transport_->Disconnect(connection.connectionId());
   connections_.erase(connection.connectionId());
   if (connection.isReady()) {
@@ -649,11 +678,11 @@ void NetworkServer::OnCommand(ClientConnection& connection, const CommandMessage
   NetworkObject* identity = FindSpawned(message.netId);
   if (identity == nullptr) {
     // The object may have gone while the command travelled.
-    engine::Log::Warning(Describe(connection) + " sent a command for object " + std::to_string(message.netId) + ", which does not exist");
+    Refuse(connection, Describe(connection) + " sent a command for object " + std::to_string(message.netId) + ", which does not exist");
     return;
   }
   if (!connection.IsObserving(*identity)) {
-    engine::Log::Warning(Describe(connection) + " sent a command for object " + std::to_string(message.netId) + ", which it does not observe; dropped");
+    Refuse(connection, Describe(connection) + " sent a command for object " + std::to_string(message.netId) + ", which it does not observe; dropped");
     return;
   }
   if (message.componentIndex >= identity->behaviours_.size()) {
@@ -667,11 +696,11 @@ void NetworkServer::OnCommand(ClientConnection& connection, const CommandMessage
     return;
   }
   if (call->kind == CallKind::Rpc) {
-    CallGuards::RpcCalledOnServer(call->name);
+    Refuse(connection, "RPC " + std::string(call->name) + " called on server.", engine::LogLevel::Error);
     return;
   }
   if (call->authority == CommandAuthority::Owner && identity->owner_ != &connection) {
-    engine::Log::Warning(Describe(connection) + " sent command " + std::string(call->name) + " for an object it does not own; dropped");
+    Refuse(connection, Describe(connection) + " sent command " + std::string(call->name) + " for an object it does not own; dropped");
     return;
   }
   NetworkReader payload(message.payload, this);

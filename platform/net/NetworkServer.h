@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/GameObject.h"
+#include "engine/Log.h"
 #include "engine/Ref.h"
 #include "net/Guid.h"
 #include "net/MessageHandlers.h"
@@ -67,10 +68,17 @@ struct ServerCallbacks {
 // UTF-8, trailing bytes), an unknown message id, or a message that needs authentication from
 // a connection that has none drops the connection. Commands are accepted only from an
 // authenticated connection that observes the object, from the owner where the command
-// requires it, and only with a call id of the addressed class object's class.
+// requires it, and only with a call id of the addressed class object's class; the other
+// refusals are logged within limits and drop a connection that keeps sending them
+// (ClientConnection::Refuse). Before it authenticates, a connection gets no answer but the
+// handshake's (its pings are not answered).
+//
+// Time limits: a connection that has not authenticated `authenticationTimeout` seconds after it
+// arrived, or has not sent Ready `readyTimeout` seconds after it authenticated, is dropped (logged).
 class NetworkServer final : public ObjectResolver {
  public:
   static constexpr double kDefaultAuthenticationTimeout = 30.0;
+  static constexpr double kDefaultReadyTimeout = 30.0;
   // The connection id of a host client (transports number theirs from 1).
   static constexpr TransportConnectionId kHostConnectionId = 0;
 
@@ -97,6 +105,10 @@ class NetworkServer final : public ObjectResolver {
   Authenticator* authenticator() const { return authenticator_.get(); }
   // Seconds an unauthenticated connection may stay; 0 or less: no limit.
   double authenticationTimeout = kDefaultAuthenticationTimeout;
+  // Seconds from a connection's authentication to its Ready message; 0 or less: no limit.
+  double readyTimeout = kDefaultReadyTimeout;
+  // How many refused messages a connection may send before it is dropped.
+  RefusalLimits refusalLimits;
   // The server's clock in seconds; by default the engine's unscaled frame time.
   void SetClock(std::function<double()> clock) { clock_ = std::move(clock); }
   double time() const { return clock_(); }
@@ -161,7 +173,8 @@ class NetworkServer final : public ObjectResolver {
   void OnTransportConnected(TransportConnectionId id);
   void OnTransportData(TransportConnectionId id, std::span<const std::uint8_t> data);
   void DropAfterBadData(ClientConnection& connection, const char* why);
-  void DropUnauthenticatedAfterTimeout();
+  void DropOverdueConnections();
+  void Refuse(ClientConnection& connection, const std::string& line, engine::LogLevel level = engine::LogLevel::Warning);
 
   // Authenticator verdicts.
   void Accept(ClientConnection& connection);
@@ -213,6 +226,8 @@ class NetworkServer final : public ObjectResolver {
   // Connections in the order they connected, until they authenticate or close: the timeout
   // looks at the oldest only.
   std::deque<std::weak_ptr<ClientConnection>> awaitingAuthentication_;
+  // The same for authenticated connections until they send Ready.
+  std::deque<std::weak_ptr<ClientConnection>> awaitingReady_;
   std::uint32_t nextNetId_ = 1;
   std::unordered_map<std::uint32_t, NetworkObject*> spawned_;
   // Spawned objects and ready connections by match id, in spawn and readiness order.

@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "net/TokenBucket.h"
+
 namespace net {
 class ClientConnection;
 }
@@ -22,8 +24,7 @@ class ChatSendRate {
  private:
   struct Allowance {
     std::weak_ptr<const net::ClientConnection> connection;
-    double tokens = kBurst;
-    double updatedAt = 0;
+    net::TokenBucket tokens;
   };
 
   Allowance& AllowanceOf(const net::ClientConnection& sender, double now);

@@ -71,7 +71,7 @@ bool FirebaseAuthenticator::IsHandled(const net::ClientConnection& conn) {
 
 void FirebaseAuthenticator::OnAuthRequestMessage(net::ClientConnection& conn, const AuthRequestMessage& msg) {
   if (IsHandled(conn)) {
-    engine::Log::Warning("Ignoring a further authentication request on " + Describe(conn));
+    conn.Refuse("Ignoring a further authentication request on " + Describe(conn));
     return;
   }
   const std::optional<net::Guid> tableId = net::Guid::Parse(msg.tableID.value_or(""));
@@ -124,6 +124,11 @@ void FirebaseAuthenticator::CompleteAuthentication(const std::weak_ptr<net::Clie
     engine::Log::Info("Refusing banned user " + data.userId);
     return Refuse(*conn, DisconnectReason::Banned);
   }
+  if (const int others = OtherConnectionsOf(data.userId, *conn); others >= maxConnectionsPerUser) {
+    engine::Log::Warning("Refusing " + Describe(*conn) + " from " + conn->address() + " of user " + data.userId + ": " +
+                         std::to_string(others) + " connections of the user are open, the limit is " + std::to_string(maxConnectionsPerUser));
+    return Refuse(*conn, DisconnectReason::DublicateUser);
+  }
   TablesManager* manager = Manager();
   if (manager == nullptr) return Refuse(*conn, DisconnectReason::InternalError);
   const auto [result, gameMode] = manager->CheckTable(tableId, data.userId);
@@ -139,6 +144,16 @@ void FirebaseAuthenticator::CompleteAuthentication(const std::weak_ptr<net::Clie
   manager->AddPendingPlayerConnection(*conn, tableId);
   conn->Send(AuthResponseMessage{true, DisconnectReason::Silent, gameMode});
   ServerAccept(*conn);
+}
+
+int FirebaseAuthenticator::OtherConnectionsOf(const std::string& userId, const net::ClientConnection& conn) const {
+  if (server() == nullptr) return 0;
+  int count = 0;
+  for (const auto& [id, other] : server()->connections()) {
+    const AuthenticationData* data = other->AuthenticationDataAs<AuthenticationData>();
+    count += other.get() != &conn && other->isConnected() && other->isAuthenticated() && data != nullptr && data->userId == userId;
+  }
+  return count;
 }
 
 void FirebaseAuthenticator::Refuse(net::ClientConnection& conn, DisconnectReason reason) {

@@ -51,6 +51,11 @@ class FirebaseAuthenticator : public net::Authenticator {
   // Client: where the table scene is loaded; taken from the network manager when not set.
   engine::Ref<ClientSceneLoader> clientSceneLoader;
 
+  // Server: how many connections one user may have open on this server at once (beyond the
+  // rule that one user has one connection per table); a further one is refused as a duplicate.
+  static constexpr int kDefaultMaxConnectionsPerUser = 4;
+  int maxConnectionsPerUser = kDefaultMaxConnectionsPerUser;
+
   // Server: refused connections waiting to be dropped.
   std::set<std::shared_ptr<net::ClientConnection>> connectionsPendingDisconnect;
 
@@ -77,6 +82,8 @@ class FirebaseAuthenticator : public net::Authenticator {
                               const AuthenticationDataReader::Outcome& outcome);
   void Refuse(net::ClientConnection& conn, DisconnectReason reason);
   bool IsHandled(const net::ClientConnection& conn);
+  // The user's other open, authenticated connections on this server.
+  int OtherConnectionsOf(const std::string& userId, const net::ClientConnection& conn) const;
   TablesManager* Manager();
 
   void OnAuthResponseMessage(const AuthResponseMessage& msg);

@@ -23,7 +23,14 @@ class FrameReader {
   // Calls `onMessage(std::vector<std::uint8_t>&&)` for every message completed by `bytes`.
   // Returns false once a frame has announced an oversize message (see refusedLength()).
   template <typename OnMessage>
-  bool Feed(std::span<const std::uint8_t> bytes, OnMessage&& onMessage);
+  bool Feed(std::span<const std::uint8_t> bytes, OnMessage&& onMessage) {
+    FeedSome(bytes, SIZE_MAX, std::forward<OnMessage>(onMessage));
+    return !failed_;
+  }
+  // As Feed, but stops once `maxMessages` messages have been delivered. Returns how many bytes of
+  // `bytes` it took: all of them, unless it stopped there or failed.
+  template <typename OnMessage>
+  std::size_t FeedSome(std::span<const std::uint8_t> bytes, std::size_t maxMessages, OnMessage&& onMessage);
 
   bool failed() const { return failed_; }
   // The length the refused frame announced.
@@ -42,8 +49,9 @@ class FrameReader {
 };
 
 template <typename OnMessage>
-bool FrameReader::Feed(std::span<const std::uint8_t> bytes, OnMessage&& onMessage) {
-  while (!failed_) {
+std::size_t FrameReader::FeedSome(std::span<const std::uint8_t> bytes, std::size_t maxMessages, OnMessage&& onMessage) {
+  const std::size_t offered = bytes.size();
+  for (std::size_t delivered = 0; !failed_ && delivered < maxMessages; ++delivered) {
     if (headerFill_ < kHeaderSize && !ReadHeader(bytes)) break;
     if (failed_) break;
     const std::size_t take = std::min<std::size_t>(length_ - message_.size(), bytes.size());
@@ -54,7 +62,7 @@ bool FrameReader::Feed(std::span<const std::uint8_t> bytes, OnMessage&& onMessag
     onMessage(std::move(message_));
     message_ = {};
   }
-  return !failed_;
+  return offered - bytes.size();
 }
 
 }  // namespace net

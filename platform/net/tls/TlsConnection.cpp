@@ -1,5 +1,7 @@
 #include "net/tls/TlsConnection.h"
 
+#include <algorithm>
+
 #include <asio/connect.hpp>
 #include <asio/write.hpp>
 #include <openssl/ssl.h>
@@ -11,8 +13,9 @@
 namespace net {
 
 TlsConnection::TlsConnection(asio::io_context& io, asio::ssl::context& tls, Listener& listener,
-                             TransportConnectionId id)
-    : stream_(io, tls), listener_(&listener), id_(id) {}
+                             TransportConnectionId id, ReadLimits limits)
+    : stream_(io, tls), listener_(&listener), id_(id), limits_(limits), bytesLeft_(limits.bytesPerPoll),
+      messagesLeft_(limits.messagesPerPoll) {}
 
 void TlsConnection::PinPeerFingerprint(std::string fingerprint) {
   pin_ = std::move(fingerprint);
@@ -67,7 +70,7 @@ void TlsConnection::OnHandshake(const asio::error_code& error) {
   wasOpened_ = true;
   if (listener_) listener_->OnOpened(*this);
   if (state_ != State::Open) return;
-  ReadNext();
+  ContinueReading();
   StartWrite();
 }
 
@@ -80,30 +83,76 @@ bool TlsConnection::PeerMatchesPin() {
 }
 
 void TlsConnection::ReadNext() {
-  stream_.async_read_some(asio::buffer(readBuffer_),
+  if (reading_) return;
+  // While closing, everything is read (and discarded) so the close is not turned into a reset.
+  const std::size_t size = state_ == State::Open ? std::min(readBuffer_.size(), bytesLeft_) : readBuffer_.size();
+  reading_ = true;
+  stream_.async_read_some(asio::buffer(readBuffer_.data(), size),
                           [self = shared_from_this()](const asio::error_code& error, std::size_t size) {
                             self->OnRead(error, size);
                           });
 }
 
 void TlsConnection::OnRead(const asio::error_code& error, std::size_t size) {
+  reading_ = false;
   if (state_ == State::Closed) return;
   if (error) {
     if (state_ == State::Closing) return Abort();
     return Fail(StreamError(error));
   }
   if (state_ == State::Open) {
-    const bool intact = incoming_.Feed(std::span<const std::uint8_t>(readBuffer_.data(), size),
-                                       [this](std::vector<std::uint8_t>&& message) {
-                                         if (state_ == State::Open && listener_) listener_->OnMessage(*this, std::move(message));
-                                       });
-    if (!intact) {
-      return Fail("the peer announced a message of " + std::to_string(incoming_.refusedLength()) +
-                  " bytes; the limit is " + std::to_string(kMaxMessageSize));
-    }
+    Spend(size, 0);
+    unreadBegin_ = 0;
+    unreadEnd_ = size;
+    if (!DeliverUnread()) return;
   }
-  // While closing, reading goes on (and discards) so the close is not turned into a reset.
-  if (state_ == State::Open || state_ == State::Closing) ReadNext();
+  ContinueReading();
+}
+
+bool TlsConnection::DeliverUnread() {
+  std::size_t delivered = 0;
+  unreadBegin_ += incoming_.FeedSome(std::span<const std::uint8_t>(readBuffer_.data() + unreadBegin_, unreadEnd_ - unreadBegin_),
+                                     messagesLeft_, [this, &delivered](std::vector<std::uint8_t>&& message) {
+                                       ++delivered;
+                                       if (state_ == State::Open && listener_) listener_->OnMessage(*this, std::move(message));
+                                     });
+  Spend(0, delivered);
+  if (incoming_.failed()) {
+    Fail("the peer announced a message of " + std::to_string(incoming_.refusedLength()) + " bytes; the limit is " +
+         std::to_string(kMaxMessageSize));
+    return false;
+  }
+  if (unreadBegin_ == unreadEnd_) unreadBegin_ = unreadEnd_ = 0;
+  return true;
+}
+
+void TlsConnection::ContinueReading() {
+  if (state_ == State::Closing) return ReadNext();
+  if (state_ != State::Open || reading_) return;
+  // The next poll's budget, or the end of a write, reads on.
+  if (unreadBegin_ < unreadEnd_ || bytesLeft_ == 0 || messagesLeft_ == 0) return;
+  if (outgoing_.queuedBytes() > limits_.pauseAboveQueuedBytes) return;
+  ReadNext();
+}
+
+void TlsConnection::Spend(std::size_t bytes, std::size_t messages) {
+  if (bytes == 0 && messages == 0) return;
+  bytesLeft_ -= std::min(bytes, bytesLeft_);
+  messagesLeft_ -= std::min(messages, messagesLeft_);
+  if (!budgetUsed_) {
+    budgetUsed_ = true;
+    if (listener_) listener_->OnReadBudgetUsed(*this);
+  }
+}
+
+void TlsConnection::RefillReadBudget() {
+  bytesLeft_ = limits_.bytesPerPoll;
+  messagesLeft_ = limits_.messagesPerPoll;
+  budgetUsed_ = false;
+  if (state_ != State::Open) return;
+  const auto self = shared_from_this();
+  if (unreadBegin_ < unreadEnd_ && !DeliverUnread()) return;
+  ContinueReading();
 }
 
 bool TlsConnection::Send(std::span<const std::uint8_t> message) {
@@ -146,6 +195,8 @@ void TlsConnection::OnWritten(const asio::error_code& error) {
     return Fail(StreamError(error));
   }
   ContinueWriting();
+  // A send queue back under its bound lets reading go on.
+  ContinueReading();
 }
 
 void TlsConnection::ContinueWriting() {

@@ -18,6 +18,17 @@
 
 namespace net {
 
+// What one poll of the transport reads from the peer at most. Once a bound is reached, reading
+// waits for the next poll, and the rest stays in the kernel's buffers (so the peer's sending
+// slows down, not the frame loop); reading waits too while more than `pauseAboveQueuedBytes`
+// wait to be sent to the peer, so a peer that does not read gets no more answers. Unbounded
+// by default.
+struct TlsReadLimits {
+  std::size_t bytesPerPoll = SIZE_MAX;
+  std::size_t messagesPerPoll = SIZE_MAX;
+  std::size_t pauseAboveQueuedBytes = SIZE_MAX;
+};
+
 // One TLS stream carrying framed messages, shared by the server and the client transport:
 // connect or accept, handshake, a read loop that cuts messages out of the stream, and a write
 // loop that sends everything queued in as few TLS writes as possible. Its pending asynchronous
@@ -33,12 +44,18 @@ class TlsConnection : public std::enable_shared_from_this<TlsConnection> {
     // Once, when the connection fails or the peer closes it (an empty error for the peer's
     // orderly close); never after Close, Abort or Detach.
     virtual void OnClosed(TlsConnection& connection, std::string error) = 0;
+    // The connection has begun spending the read budget of this poll: the transport refills it
+    // at the next poll (RefillReadBudget). Once per refill.
+    virtual void OnReadBudgetUsed(TlsConnection&) {}
 
    protected:
     ~Listener() = default;
   };
 
-  TlsConnection(asio::io_context& io, asio::ssl::context& tls, Listener& listener, TransportConnectionId id);
+  using ReadLimits = TlsReadLimits;
+
+  TlsConnection(asio::io_context& io, asio::ssl::context& tls, Listener& listener, TransportConnectionId id,
+                ReadLimits limits = {});
 
   TransportConnectionId id() const { return id_; }
   // "ip:port" of the peer, once connecting or accepted.
@@ -75,6 +92,9 @@ class TlsConnection : public std::enable_shared_from_this<TlsConnection> {
   // No more reports: the listener is going away.
   void Detach() { listener_ = nullptr; }
 
+  // A new poll: the read budget is whole again, and reading goes on where the budget stopped it.
+  void RefillReadBudget();
+
  private:
   enum class State { Idle, Connecting, Handshaking, Open, Closing, Closed };
 
@@ -84,6 +104,12 @@ class TlsConnection : public std::enable_shared_from_this<TlsConnection> {
   bool PeerMatchesPin();
   void ReadNext();
   void OnRead(const asio::error_code& error, std::size_t size);
+  // Hands the received bytes not yet cut into messages to the listener, within the budget; false
+  // when the stream failed.
+  bool DeliverUnread();
+  // Reads on unless the budget is spent, received bytes still wait, or the send queue is over its bound.
+  void ContinueReading();
+  void Spend(std::size_t bytes, std::size_t messages);
   void StartWrite();
   void OnWritten(const asio::error_code& error);
   // After a write: the next one, or the TLS close once a closing connection has sent everything.
@@ -107,8 +133,15 @@ class TlsConnection : public std::enable_shared_from_this<TlsConnection> {
   bool wasOpened_ = false;
   FrameQueue outgoing_;
   FrameReader incoming_;
-  // One TLS record's worth of plaintext.
+  ReadLimits limits_;
+  std::size_t bytesLeft_;
+  std::size_t messagesLeft_;
+  bool budgetUsed_ = false;
+  bool reading_ = false;
+  // One TLS record's worth of plaintext; [unreadBegin_, unreadEnd_) is not cut into messages yet.
   std::array<std::uint8_t, 16 * 1024> readBuffer_;
+  std::size_t unreadBegin_ = 0;
+  std::size_t unreadEnd_ = 0;
 };
 
 }  // namespace net

@@ -71,6 +71,7 @@ class TlsServerTransport::Impl final : public TlsConnection::Listener {
     connections_.clear();
     handshakeDeadlines_.clear();
     flushList_.clear();
+    budgetUsed_.clear();
     pending_.clear();
   }
 
@@ -117,8 +118,9 @@ class TlsServerTransport::Impl final : public TlsConnection::Listener {
       acceptPaused_ = false;
       AcceptNext();
     }
+    RefillReadBudgets();
     sink_ = &events;
-    PollReadyHandlers(io_);
+    PollReadyHandlers(io_, settings_.clock, settings_.clock.now() + settings_.pollTimeBudget);
     sink_ = &pending_;
     ExpireDeadlines();
   }
@@ -130,6 +132,8 @@ class TlsServerTransport::Impl final : public TlsConnection::Listener {
   void OnMessage(TlsConnection& connection, std::vector<std::uint8_t>&& message) override {
     sink_->push_back(TransportEvent{TransportEvent::Kind::Data, connection.id(), std::move(message), {}});
   }
+
+  void OnReadBudgetUsed(TlsConnection& connection) override { budgetUsed_.push_back(connection.shared_from_this()); }
 
   void OnClosed(TlsConnection& connection, std::string error) override {
     const TransportConnectionId id = connection.id();
@@ -169,8 +173,17 @@ class TlsServerTransport::Impl final : public TlsConnection::Listener {
     return true;
   }
 
+  // Refilling may spend a new budget at once (messages already received), listed for the next poll.
+  void RefillReadBudgets() {
+    std::vector<std::shared_ptr<TlsConnection>> used;
+    used.swap(budgetUsed_);
+    for (const std::shared_ptr<TlsConnection>& connection : used) connection->RefillReadBudget();
+  }
+
   void AcceptNext() {
-    auto connection = std::make_shared<TlsConnection>(io_, *tls_, *this, nextId_);
+    const TlsConnection::ReadLimits limits{settings_.readBytesPerPoll, settings_.readMessagesPerPoll,
+                                           settings_.pauseReadingAboveQueuedBytes};
+    auto connection = std::make_shared<TlsConnection>(io_, *tls_, *this, nextId_, limits);
     acceptor_.async_accept(connection->socket(),
                            [this, connection, generation = acceptGeneration_](const asio::error_code& error) {
                              OnAccepted(connection, generation, error);
@@ -227,6 +240,8 @@ class TlsServerTransport::Impl final : public TlsConnection::Listener {
   ClosingConnections closing_;
   // Connections with messages queued since the last poll.
   std::vector<std::shared_ptr<TlsConnection>> flushList_;
+  // Connections that have read since the last poll, whose budget the next poll refills.
+  std::vector<std::shared_ptr<TlsConnection>> budgetUsed_;
   // Events between polls; during a poll they go straight to the caller's list.
   std::vector<TransportEvent> pending_;
   std::vector<TransportEvent>* sink_ = &pending_;

@@ -26,6 +26,14 @@ struct TlsServerSettings {
   std::chrono::milliseconds handshakeTimeout{10'000};
   // How long a closing connection may take to send what was queued before it is cut.
   std::chrono::milliseconds closeTimeout{2'000};
+  // What one poll reads from one connection at most, in bytes and in messages; the rest waits in
+  // the kernel's buffers for the next poll. An honest client sends a few small messages a frame.
+  std::size_t readBytesPerPoll = 64 * 1024;
+  std::size_t readMessagesPerPoll = 64;
+  // A connection with more than this waiting to be sent to it is not read until it takes some.
+  std::size_t pauseReadingAboveQueuedBytes = 1 << 20;
+  // How long one poll runs the ready handlers; what is still ready runs in the next poll.
+  std::chrono::milliseconds pollTimeBudget{10};
   TlsClock clock;
   // Start of a generated certificate's validity; the system clock when empty.
   std::function<std::chrono::system_clock::time_point()> wallClock;
@@ -34,7 +42,8 @@ struct TlsServerSettings {
 // The server transport over TCP with TLS 1.3: each connection is one TLS stream of messages,
 // each framed as a 4-byte little-endian length and the message. A connection is reported once
 // its handshake has completed. Poll does all the I/O: the messages sent to a connection since the
-// previous poll (or Flush) leave in one write.
+// previous poll (or Flush) leave in one write. Whatever the peers send, a poll reads at most its
+// budget from each connection and runs handlers for at most its time budget.
 class TlsServerTransport final : public ServerTransport {
  public:
   explicit TlsServerTransport(TlsServerSettings settings = {});

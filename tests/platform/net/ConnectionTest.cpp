@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "NetTestSupport.h"
 #include "engine/Log.h"
 #include "net/Authenticator.h"
@@ -183,6 +185,45 @@ TEST_F(ConnectionTest, AConnectionThatDoesNotAuthenticateInTimeIsDropped) {
   fixture.Pump();
   EXPECT_TRUE(fixture.server->connections().empty());
   EXPECT_FALSE(client.active());
+}
+
+TEST_F(ConnectionTest, AnAuthenticatedConnectionThatNeverSendsReadyIsDroppedAtTheLimit) {
+  engine::LogCapture log;
+  fixture.server->readyTimeout = 5.0;
+  net::NetworkClient& idle = Connect("ok");
+  fixture.driver.StepSeconds(2.0);
+  net::NetworkClient& ready = Connect("ok");
+  ready.Ready();
+  fixture.Pump();
+  ASSERT_EQ(fixture.server->connections().size(), 2u);
+  fixture.driver.StepSeconds(2.9);
+  fixture.Pump();
+  EXPECT_EQ(fixture.server->connections().size(), 2u);
+  fixture.driver.StepSeconds(0.3);
+  fixture.Pump();
+  EXPECT_FALSE(idle.active());
+  EXPECT_TRUE(ready.active());
+  EXPECT_TRUE(log.Contains("authenticated but did not send Ready within 5 s; disconnecting", engine::LogLevel::Warning));
+  // The one that sent Ready in time stays however long it stays.
+  fixture.driver.StepSeconds(60);
+  fixture.Pump();
+  EXPECT_TRUE(ready.active());
+}
+
+TEST_F(ConnectionTest, PingsAreAnsweredOnlyOnceTheConnectionHasAuthenticated) {
+  clientAuth->silent = true;
+  net::NetworkClient& early = Connect("ok");
+  nettest::TestClient& recorded = fixture.testClient(0);
+  for (int i = 0; i < 100; ++i) early.Send(net::PingMessage{1.0});
+  fixture.Pump();
+  EXPECT_TRUE(recorded.received.empty());
+  EXPECT_TRUE(early.active());
+  // Accepted: the client's first ping goes at once and is answered.
+  early.Send(HelloMessage{"ok"});
+  fixture.Pump();
+  EXPECT_TRUE(early.connection()->isAuthenticated());
+  EXPECT_TRUE(std::any_of(recorded.received.begin(), recorded.received.end(),
+                          [](const auto& message) { return nettest::MessageIdOf(message) == net::PongMessage::kMessageId; }));
 }
 
 TEST_F(ConnectionTest, HandlersRequireAuthenticationUnlessRegisteredWithout) {

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "NetTestSupport.h"
 #include "engine/Log.h"
 
@@ -104,6 +106,41 @@ TEST_F(RemoteCallTest, MalformedCommandsDropTheConnection) {
     EXPECT_THAT(object.GetComponent<TestPlayer>()->received, IsEmpty()) << c.what;
   }
   EXPECT_EQ(connectionCount(), 2u);
+}
+
+// Refused commands are logged as the first, then as a count once per interval, and a connection
+// that keeps sending them is dropped: 200,000 of them cannot fill the log.
+TEST_F(RemoteCallTest, RefusedCommandsAreLoggedWithinLimitsAndAConnectionThatKeepsSendingThemIsDropped) {
+  engine::LogCapture log;
+  const net::RefusalLimits limits = fixture.server->refusalLimits;
+  const auto refusedLines = [&log] {
+    const std::vector<engine::LogEntry> entries = log.entries();
+    return std::count_if(entries.begin(), entries.end(),
+                         [](const engine::LogEntry& entry) { return entry.message.find("which does not exist") != std::string::npos; });
+  };
+  const std::vector<std::uint8_t> payload{0x03, 0x00};
+  const auto sendForMissingObject = [this, &payload](int count) {
+    for (int i = 0; i < count; ++i) fixture.client(1).Send(net::CommandMessage{999, 0, TestPlayerBase::kJoinCmd.signature.wireId(), payload});
+    fixture.Pump();
+  };
+  // The burst: one line, the connection stays.
+  sendForMissingObject(static_cast<int>(limits.burst) - 1);
+  EXPECT_EQ(refusedLines(), 1);
+  EXPECT_TRUE(fixture.connection(1).isConnected());
+  // After the report interval, the next one brings the count of the ones not logged.
+  fixture.driver.StepSeconds(limits.reportInterval + 0.5);
+  sendForMissingObject(1);
+  EXPECT_EQ(refusedLines(), 2);
+  EXPECT_TRUE(log.Contains(std::to_string(static_cast<int>(limits.burst) - 1) + " more refused messages not logged one by one",
+                           engine::LogLevel::Warning));
+  EXPECT_TRUE(fixture.connection(1).isConnected());
+  // Far over the allowance: dropped, with a line that says so; the owner is not touched.
+  const auto dropped = fixture.connection(1).shared_from_this();
+  sendForMissingObject(static_cast<int>(limits.burst) * 10);
+  EXPECT_FALSE(dropped->isConnected());
+  EXPECT_TRUE(log.Contains("keeps sending refused messages", engine::LogLevel::Warning));
+  EXPECT_LE(refusedLines(), 3);
+  EXPECT_TRUE(fixture.connection(0).isConnected());
 }
 
 TEST_F(RemoteCallTest, AMisroutedCallLogsItsErrorAndDoesNothing) {

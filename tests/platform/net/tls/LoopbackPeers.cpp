@@ -82,6 +82,54 @@ void RawTlsClient::Write(std::vector<std::uint8_t> bytes) {
 
 void RawTlsClient::ReadNext() { ReadUntilClosed(stream_, buffer_, closed_); }
 
+FloodingTlsClient::FloodingTlsClient(std::uint16_t serverPort, std::vector<std::uint8_t> chunk)
+    : tls_(asio::ssl::context::tls_client), stream_(io_, tls_), chunk_(std::move(chunk)) {
+  stream_.set_verify_mode(asio::ssl::verify_none);
+  stream_.next_layer().async_connect({asio::ip::address_v4::loopback(), serverPort}, [this](const asio::error_code& error) {
+    if (error) {
+      closed_ = true;
+      return;
+    }
+    stream_.async_handshake(asio::ssl::stream_base::client, [this](const asio::error_code& handshakeError) {
+      if (handshakeError) {
+        closed_ = true;
+        return;
+      }
+      handshaken_ = true;
+      WriteNext();
+    });
+  });
+}
+
+void FloodingTlsClient::Poll() {
+  for (int i = 0; i < 64 && io_.poll_one() != 0; ++i) {
+  }
+}
+
+void FloodingTlsClient::WriteNext() {
+  asio::async_write(stream_, asio::buffer(chunk_), [this](const asio::error_code& error, std::size_t size) {
+    written_ += size;
+    if (error) {
+      closed_ = true;
+      return;
+    }
+    WriteNext();
+  });
+}
+
+void FloodingTlsClient::StartReading() { ReadNext(); }
+
+void FloodingTlsClient::ReadNext() {
+  stream_.async_read_some(asio::buffer(buffer_), [this](const asio::error_code& error, std::size_t size) {
+    received_ += size;
+    if (error) {
+      closed_ = true;
+      return;
+    }
+    ReadNext();
+  });
+}
+
 PlainTcpPeer::PlainTcpPeer() : acceptor_(io_), socket_(io_) {}
 
 std::unique_ptr<PlainTcpPeer> PlainTcpPeer::Connecting(std::uint16_t port) {

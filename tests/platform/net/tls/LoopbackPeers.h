@@ -62,6 +62,37 @@ class RawTlsClient {
   bool closed_ = false;
 };
 
+// A TLS client that, once its handshake is done, writes the same bytes again and again as fast as
+// the server takes them and reads nothing until told to: a peer that floods and never reads.
+// Polling runs a bounded number of its handlers, so a server that reads everything at once
+// cannot keep the test's loop inside one flooder.
+class FloodingTlsClient {
+ public:
+  FloodingTlsClient(std::uint16_t serverPort, std::vector<std::uint8_t> chunk);
+  void Poll();
+  // From now on, counts what the server sends.
+  void StartReading();
+
+  bool handshaken() const { return handshaken_; }
+  bool closed() const { return closed_; }
+  std::size_t bytesWritten() const { return written_; }
+  std::size_t bytesReceived() const { return received_; }
+
+ private:
+  void WriteNext();
+  void ReadNext();
+
+  asio::io_context io_;
+  asio::ssl::context tls_;
+  asio::ssl::stream<asio::ip::tcp::socket> stream_;
+  std::vector<std::uint8_t> chunk_;
+  std::array<char, 4096> buffer_;
+  std::size_t written_ = 0;
+  std::size_t received_ = 0;
+  bool handshaken_ = false;
+  bool closed_ = false;
+};
+
 // A plain TCP peer: connects and sends nothing, or (as a server) accepts and answers with fixed
 // bytes, or with nothing. Either way it notices when the other side closes.
 class PlainTcpPeer {

@@ -45,7 +45,8 @@ TEST_F(TlsLoopbackTest, PinnedClientExchangesMessagesInOrderBothWays) {
   for (const auto& message : messages) client.transport.Send(message);
   ASSERT_TRUE(Pump([&] { return MessagesOf(serverEvents, id).size() >= messages.size(); }));
   EXPECT_EQ(MessagesOf(serverEvents, id), messages);
-  EXPECT_GE(largestServerPoll, 100u) << "queued messages should arrive together, not one per poll";
+  // Queued messages arrive together, not one per poll, but never more than a poll's budget.
+  EXPECT_EQ(largestServerPoll, TlsServerSettings{}.readMessagesPerPoll);
 
   for (const auto& message : messages) server->Send(id, message);
   ASSERT_TRUE(Pump([&] { return MessagesOf(client.events).size() >= messages.size(); }));
