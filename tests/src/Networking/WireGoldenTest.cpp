@@ -144,4 +144,66 @@ TEST(WireGoldenTest, TheTwentyCallIdsAreDistinctAndNamed) {
   EXPECT_EQ(C::RaiseCmd.authority, net::CommandAuthority::Owner);
 }
 
+// Every server-only method's guard text names the class of its struct and a method, each text
+// once: a copied line that kept another method's text fails here.
+TEST(WireGoldenTest, TheServerOnlyMethodsNameTheirOwnClass) {
+  struct Row {
+    std::string_view owner;
+    net::CallSignature method;
+  };
+  const std::vector<Row> rows{
+      {"TablePlayer", C::TablePlayerServer::LeaveTableServer},
+      {"TableController", C::TableControllerServer::AddUser},
+      {"TableController", C::TableControllerServer::PlayerWantsToJoinTable},
+      {"TableController", C::TableControllerServer::ApproveJoinServer},
+      {"TableController", C::TableControllerServer::ReApproveServer},
+      {"TableController", C::TableControllerServer::LeaveTableServer},
+      {"TableController", C::TableControllerServer::SetOffGameDisconnectTimeServer},
+      {"TableController", C::TableControllerServer::ReturnToGameServer},
+      {"TableController", C::TableControllerServer::RemoveAndDisconnectUserServer},
+      {"TableController", C::TableControllerServer::UpdateTickTable},
+      {"TableController", C::TableControllerServer::SetIsPlaying},
+      {"TableController", C::TableControllerServer::TerminateServer},
+      {"TableController", C::TableControllerServer::UpdateOnlineTime},
+      {"TableController", C::TableControllerServer::SetUserActiveGame},
+      {"TableController", C::TableControllerServer::ReturnAllUserBalance},
+      {"TableController", C::TableControllerServer::ReturnUserBalance},
+      {"TableController", C::TableControllerServer::ReturnUserBalanceOfUserId},
+      {"TableController", C::TableControllerServer::AlignUserBalance},
+      {"TableController", C::TableControllerServer::TakeUserBalance},
+      {"TableController", C::TableControllerServer::BuildAndSendMatchHistory},
+      {"TablesManager", C::TablesManagerServer::CreateTable},
+      {"TablesManager", C::TablesManagerServer::TableTerminatedServer},
+      {"PokerTableController", C::PokerTableControllerServer::GiveCardsServer},
+      {"PokerTableController", C::PokerTableControllerServer::NextTurn},
+      {"PokerTableController", C::PokerTableControllerServer::RaiseServer},
+      {"PokerTableController", C::PokerTableControllerServer::MatchServer},
+      {"PokerTableController", C::PokerTableControllerServer::AllInServer},
+      {"PokerTableController", C::PokerTableControllerServer::DarkCheckServer},
+      {"PokerTableController", C::PokerTableControllerServer::FallServer},
+      {"PokerTableController", C::PokerTableControllerServer::ViewCardsServer},
+      {"PokerTableController", C::PokerTableControllerServer::SetIsPlaying},
+      {"PokerTableController", C::PokerTableControllerServer::AutoReApproveServer},
+      {"PokerTableController", C::PokerTableControllerServer::RequestReApproveServer},
+      {"PokerTableController", C::PokerTableControllerServer::ApproveJoinServer},
+      {"PokerTableController", C::PokerTableControllerServer::AcceptSwaraJoinServer},
+      {"PokerTableController", C::PokerTableControllerServer::StopAndReturnAllBalances},
+      {"PokerTablePlayerData", C::PokerTablePlayerDataServer::SetCardsServer},
+      {"PokerTablePlayerData", C::PokerTablePlayerDataServer::ShowCardsServer},
+      {"PokerTablePlayerData", C::PokerTablePlayerDataServer::ClearCardsServer},
+  };
+  std::set<std::string_view> texts;
+  for (const Row& row : rows) {
+    const std::string_view text = row.method.text();
+    texts.insert(text);
+    const std::size_t space = text.find(' ');
+    const std::size_t scope = text.find("::");
+    ASSERT_TRUE(space != std::string_view::npos && scope != std::string_view::npos && space < scope) << text;
+    EXPECT_EQ(text.substr(space + 1, scope - space - 1), row.owner) << text;
+    EXPECT_FALSE(row.method.name().empty()) << text;
+    EXPECT_EQ(text.back(), ')') << text;
+  }
+  EXPECT_EQ(texts.size(), rows.size());
+}
+
 }  // namespace
