@@ -13,10 +13,10 @@ void CallGuards::CommandCalledOnClient(std::string_view commandName) {
 
 void CallGuards::RpcCalledOnServer(std::string_view rpcName) { engine::Log::Error("RPC " + std::string(rpcName) + " called on server."); }
 
-bool CallGuards::ServerActive(std::string_view signature) {
+bool CallGuards::ServerActive(const CallSignature& method) {
   const NetworkServer* server = NetworkServer::Active();
   if (server != nullptr && server->active()) return true;
-  engine::Log::Warning("[Server] function '" + std::string(signature) + "' called when server was not active");
+  engine::Log::Warning("[Server] function '" + std::string(method.text()) + "' called when server was not active");
   return false;
 }
 

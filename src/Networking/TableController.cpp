@@ -7,6 +7,7 @@
 #include "Networking/TableBackendWrites.h"
 #include "Networking/TablesManager.h"
 #include "engine/Time.h"
+#include "Networking/TableNetworkCalls.h"
 #include "net/CallGuards.h"
 #include "net/ClientConnection.h"
 #include "net/NetworkClock.h"
@@ -129,7 +130,7 @@ void TableController::UnsubscribeFromManager() {
 bool TableController::HasUser(const std::string& userId) const { return players.contains(userId); }
 
 void TableController::AddUser(net::ClientConnection& conn) {
-  if (!net::CallGuards::ServerActive("System.Void TableController::AddUser(ClientConnection)")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::TableControllerServer::AddUser)) return;
   const AuthenticationData* authData = conn.AuthenticationDataAs<AuthenticationData>();
   if (authData == nullptr || authData->userId.empty()) {
     tablesManager->DisconnectUserServer(&conn, DisconnectReason::InvalidCredentials);
@@ -217,7 +218,7 @@ TablePlayer* TableController::CreatePlayerForConnection(net::ClientConnection& c
 // Seats.
 
 void TableController::PlayerWantsToJoinTable(TablePlayer& player, std::int16_t position) {
-  if (!net::CallGuards::ServerActive("System.Void TableController::PlayerWantsToJoinTable(TablePlayer,System.Int16)")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::TableControllerServer::PlayerWantsToJoinTable)) return;
   if (!player.canJoinTableInThisSession || !player.isAllowedToParticipate || player.isInTable || position < 0) return;
   const auto seat = static_cast<std::size_t>(position);
   if (seat >= tableUsers.size() || !tableUsers[seat].empty()) return;
@@ -260,7 +261,7 @@ bool TableController::CheckAllowanceForFurtherParticipating(TablePlayer& player)
 }
 
 void TableController::ApproveJoinServer(TablePlayer& player) {
-  if (!net::CallGuards::ServerActive("System.Void TableController::ApproveJoinServer(TablePlayer)")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::TableControllerServer::ApproveJoinServer)) return;
   player.isApproved = true;
   player.wasApproved = true;
   if (isPlaying) return;
@@ -269,7 +270,7 @@ void TableController::ApproveJoinServer(TablePlayer& player) {
 }
 
 void TableController::ReApproveServer(TablePlayer& player) {
-  if (!net::CallGuards::ServerActive("System.Void TableController::ReApproveServer(TablePlayer)")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::TableControllerServer::ReApproveServer)) return;
   if (!player.isInTable || !player.isApproved || !player.wasApproved) return;
   player.isApproved = false;
   player.timeSinceApproveWait = Now();
@@ -277,7 +278,7 @@ void TableController::ReApproveServer(TablePlayer& player) {
 }
 
 void TableController::LeaveTableServer(TablePlayer& player) {
-  if (!net::CallGuards::ServerActive("System.Void TableController::LeaveTableServer(TablePlayer)")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::TableControllerServer::LeaveTableServer)) return;
   player.isApproving = false;
   if (!isPlaying || player.isInReserve) {
     RemoveFromTable(player);
@@ -330,7 +331,7 @@ void TableController::ChangePlayerVisibilityToHidden(TablePlayer& player) {
 // Off-game, connections, removal.
 
 void TableController::SetOffGameDisconnectTimeServer(TablePlayer& tablePlayer) {
-  if (!net::CallGuards::ServerActive("System.Void TableController::SetOffGameDisconnectTimeServer(TablePlayer)")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::TableControllerServer::SetOffGameDisconnectTimeServer)) return;
   if (tablePlayer.isOffGame) return;
   tablePlayer.timeSinceDisconnectRequirement = Now();
   tablePlayer.isOffGame = true;
@@ -338,7 +339,7 @@ void TableController::SetOffGameDisconnectTimeServer(TablePlayer& tablePlayer) {
 }
 
 void TableController::ReturnToGameServer(TablePlayer& tablePlayer) {
-  if (!net::CallGuards::ServerActive("System.Void TableController::ReturnToGameServer(TablePlayer)")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::TableControllerServer::ReturnToGameServer)) return;
   if (!tablePlayer.isConnectionActive) return;
   tablePlayer.isOffGame = false;
   if (tablePlayer.isInTable && !isPlaying) CheckStartConditions();
@@ -374,7 +375,7 @@ void TableController::OnUserManualDisconnected(net::ClientConnection& conn) {
 }
 
 void TableController::RemoveAndDisconnectUserServer(const std::string& id, DisconnectReason reason) {
-  if (!net::CallGuards::ServerActive("System.Void TableController::RemoveAndDisconnectUserServer(System.String,DisconnectReason)")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::TableControllerServer::RemoveAndDisconnectUserServer)) return;
   if (!HasUser(id)) return;
   const std::string userId = id;  // `id` may live in the lists changed below
   if (TablePlayer* player = FindPlayer(userId)) {
@@ -411,7 +412,7 @@ void TableController::DestroyPlayerObject(TablePlayer& player) {
 // Tick, start, playing state, termination.
 
 void TableController::UpdateTickTable() {
-  if (!net::CallGuards::ServerActive("System.Void TableController::UpdateTickTable()")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::TableControllerServer::UpdateTickTable)) return;
   if (isTerminating_) return;
   const double now = Now();
   const bool onlineDue = tablesManager && now - lastOnlineUpdateTime > tablesManager->TimeBetweenOnlineUpdates();
@@ -466,7 +467,7 @@ void TableController::CheckStartConditions() {
 }
 
 void TableController::SetIsPlaying(bool value) {
-  if (!net::CallGuards::ServerActive("System.Void TableController::SetIsPlaying(System.Boolean)")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::TableControllerServer::SetIsPlaying)) return;
   const std::vector<std::string> users = usersList;
   if (value) {
     for (const std::string& userId : users) {
@@ -524,7 +525,7 @@ void TableController::UpdateTablePlayers() {
 }
 
 void TableController::TerminateServer() {
-  if (!net::CallGuards::ServerActive("System.Void TableController::TerminateServer()")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::TableControllerServer::TerminateServer)) return;
   if (isTerminating_) return;
   Logger::LogInfo("Terminating table " + LogId());
   isTerminating_ = true;
@@ -565,19 +566,19 @@ TableBackendWrites* TableController::BackendWrites(const char* purpose) const {
 }
 
 void TableController::UpdateOnlineTime(const std::string& userId) {
-  if (!net::CallGuards::ServerActive("System.Void TableController::UpdateOnlineTime(System.String)")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::TableControllerServer::UpdateOnlineTime)) return;
   if (TableBackendWrites* writes = BackendWrites("online time")) writes->UpdateOnlineTime(userId, engine::Time::UtcNow());
 }
 
 void TableController::SetUserActiveGame(const std::string& userId, bool reset) {
-  if (!net::CallGuards::ServerActive("System.Void TableController::SetUserActiveGame(System.String,System.Boolean)")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::TableControllerServer::SetUserActiveGame)) return;
   if (TableBackendWrites* writes = BackendWrites("the active game")) {
     writes->SetActiveGame(userId, reset ? std::nullopt : std::optional<net::Guid>(tableId_));
   }
 }
 
 void TableController::ReturnAllUserBalance(TablePlayer& player) {
-  if (!net::CallGuards::ServerActive("System.Void TableController::ReturnAllUserBalance(TablePlayer)")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::TableControllerServer::ReturnAllUserBalance)) return;
   const std::int64_t amount = std::int64_t{player.balance} + player.balanceToAdd;
   player.tableMoneyReturned = true;
   DisownBuyIns(player);
@@ -599,12 +600,12 @@ void TableController::ReturnStrayChips(TablePlayer& player) {
 }
 
 void TableController::ReturnUserBalance(TablePlayer& player, std::int64_t amount) {
-  if (!net::CallGuards::ServerActive("System.Void TableController::ReturnUserBalance(TablePlayer,System.Int32)")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::TableControllerServer::ReturnUserBalance)) return;
   ReturnUserBalance(amount, player.userId, &player);
 }
 
 void TableController::ReturnUserBalance(const std::string& playerId, std::int64_t amount) {
-  if (!net::CallGuards::ServerActive("System.Void TableController::ReturnUserBalance(System.String,System.Int32)")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::TableControllerServer::ReturnUserBalanceOfUserId)) return;
   ReturnUserBalance(amount, playerId, FindPlayer(playerId));
 }
 
@@ -623,7 +624,7 @@ void TableController::ReturnUserBalance(std::int64_t amount, const std::string& 
 }
 
 void TableController::AlignUserBalance(TablePlayer& player, int maxValue) {
-  if (!net::CallGuards::ServerActive("System.Void TableController::AlignUserBalance(TablePlayer,System.Int32)")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::TableControllerServer::AlignUserBalance)) return;
   const int cap = std::max(0, maxValue);
   if (player.balance <= cap) return;
   const std::int64_t excess = std::int64_t{player.balance} - cap;
@@ -632,7 +633,7 @@ void TableController::AlignUserBalance(TablePlayer& player, int maxValue) {
 }
 
 bool TableController::TakeUserBalance(TablePlayer& player, int amount, std::function<void(bool taken)> done) {
-  if (!net::CallGuards::ServerActive("System.Void TableController::TakeUserBalance(TablePlayer,System.Int32)")) return false;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::TableControllerServer::TakeUserBalance)) return false;
   if (amount < 1 || amount > player.totalBalance || player.tableMoneyReturned || player.userId.empty()) return false;
   if (player.pendingBuyIn > 0 || isTerminating_ || shouldTerminate_) return false;
   if (std::int64_t{player.balance} + player.balanceToAdd + amount > kMaxInt) return false;
@@ -750,7 +751,7 @@ void TableController::AddHistoryEntry(int playerIndex, MatchActionEnum action, i
 }
 
 void TableController::BuildAndSendMatchHistory(const std::vector<std::string>& usersIds) {
-  if (!net::CallGuards::ServerActive("System.Void TableController::BuildAndSendMatchHistory(System.String[])")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::TableControllerServer::BuildAndSendMatchHistory)) return;
   MatchHistory match;
   match.id = net::Guid::NewGuid().ToString();
   match.tableId = tableId_.ToString();

@@ -12,7 +12,7 @@
 #include "net/NetworkObject.h"
 
 // The commands and remote calls of the table wire protocol, with the argument types their
-// payloads carry. Where the signature text can be written down, the id is computed from it at
+// payloads carry, and the signatures of the server-only methods for their guards. Where the signature text can be written down, the id is computed from it at
 // compile time; the chat's calls, whose signatures name the sending connection's or the
 // sender object's type, carry their known hashes. The networked classes bind these to their
 // handlers (TablePlayer, PokerTablePlayer, PokerTableController, ChatManager).
@@ -48,4 +48,56 @@ struct TableNetworkCalls {
   static constexpr net::Rpc<engine::Ref<net::NetworkObject>, std::optional<std::string>> SendChatMessageRpc{"SendChatMessageRpc",
                                                                                                              0x49568683u};
   static constexpr net::Rpc<engine::Ref<net::NetworkObject>, int> SendEmojiRpc{"SendEmojiRpc", 0x3432FE0Du};
+
+  // The server-only methods, one struct per class: the signature each method's guard logs when
+  // it is called with no server active (net::CallGuards::ServerActive).
+  struct TablePlayerServer {
+    static constexpr net::CallSignature LeaveTableServer{"System.Void TablePlayer::LeaveTableServer()"};
+  };
+  struct TableControllerServer {
+    static constexpr net::CallSignature AddUser{"System.Void TableController::AddUser(ClientConnection)"};
+    static constexpr net::CallSignature PlayerWantsToJoinTable{"System.Void TableController::PlayerWantsToJoinTable(TablePlayer,System.Int16)"};
+    static constexpr net::CallSignature ApproveJoinServer{"System.Void TableController::ApproveJoinServer(TablePlayer)"};
+    static constexpr net::CallSignature ReApproveServer{"System.Void TableController::ReApproveServer(TablePlayer)"};
+    static constexpr net::CallSignature LeaveTableServer{"System.Void TableController::LeaveTableServer(TablePlayer)"};
+    static constexpr net::CallSignature SetOffGameDisconnectTimeServer{"System.Void TableController::SetOffGameDisconnectTimeServer(TablePlayer)"};
+    static constexpr net::CallSignature ReturnToGameServer{"System.Void TableController::ReturnToGameServer(TablePlayer)"};
+    static constexpr net::CallSignature RemoveAndDisconnectUserServer{"System.Void TableController::RemoveAndDisconnectUserServer(System.String,DisconnectReason)"};
+    static constexpr net::CallSignature UpdateTickTable{"System.Void TableController::UpdateTickTable()"};
+    static constexpr net::CallSignature SetIsPlaying{"System.Void TableController::SetIsPlaying(System.Boolean)"};
+    static constexpr net::CallSignature TerminateServer{"System.Void TableController::TerminateServer()"};
+    static constexpr net::CallSignature UpdateOnlineTime{"System.Void TableController::UpdateOnlineTime(System.String)"};
+    static constexpr net::CallSignature SetUserActiveGame{"System.Void TableController::SetUserActiveGame(System.String,System.Boolean)"};
+    static constexpr net::CallSignature ReturnAllUserBalance{"System.Void TableController::ReturnAllUserBalance(TablePlayer)"};
+    static constexpr net::CallSignature ReturnUserBalance{"System.Void TableController::ReturnUserBalance(TablePlayer,System.Int32)"};
+    static constexpr net::CallSignature ReturnUserBalanceOfUserId{"System.Void TableController::ReturnUserBalance(System.String,System.Int32)"};
+    static constexpr net::CallSignature AlignUserBalance{"System.Void TableController::AlignUserBalance(TablePlayer,System.Int32)"};
+    static constexpr net::CallSignature TakeUserBalance{"System.Void TableController::TakeUserBalance(TablePlayer,System.Int32)"};
+    static constexpr net::CallSignature BuildAndSendMatchHistory{"System.Void TableController::BuildAndSendMatchHistory(System.String[])"};
+  };
+  struct TablesManagerServer {
+    static constexpr net::CallSignature CreateTable{"TableCreation TablesManager::CreateTable(TableSettings)"};
+    static constexpr net::CallSignature TableTerminatedServer{"System.Void TablesManager::TableTerminatedServer(TableController)"};
+  };
+  struct PokerTableControllerServer {
+    static constexpr net::CallSignature GiveCardsServer{"System.Void PokerTableController::GiveCardsServer()"};
+    static constexpr net::CallSignature NextTurn{"System.Void PokerTableController::NextTurn()"};
+    static constexpr net::CallSignature RaiseServer{"System.Void PokerTableController::RaiseServer(System.Int32)"};
+    static constexpr net::CallSignature MatchServer{"System.Void PokerTableController::MatchServer()"};
+    static constexpr net::CallSignature AllInServer{"System.Void PokerTableController::AllInServer()"};
+    static constexpr net::CallSignature DarkCheckServer{"System.Void PokerTableController::DarkCheckServer()"};
+    static constexpr net::CallSignature FallServer{"System.Void PokerTableController::FallServer()"};
+    static constexpr net::CallSignature ViewCardsServer{"System.Void PokerTableController::ViewCardsServer()"};
+    static constexpr net::CallSignature SetIsPlaying{"System.Void PokerTableController::SetIsPlaying(System.Boolean)"};
+    static constexpr net::CallSignature AutoReApproveServer{"System.Void PokerTableController::AutoReApproveServer(TablePlayer)"};
+    static constexpr net::CallSignature RequestReApproveServer{"System.Void PokerTableController::RequestReApproveServer(PokerTablePlayer)"};
+    static constexpr net::CallSignature ApproveJoinServer{"System.Void PokerTableController::ApproveJoinServer(PokerTablePlayer,System.Int32)"};
+    static constexpr net::CallSignature AcceptSwaraJoinServer{"System.Void PokerTableController::AcceptSwaraJoinServer(PokerTablePlayer,System.Int32)"};
+    static constexpr net::CallSignature StopAndReturnAllBalances{"System.Void PokerTableController::StopAndReturnAllBalances()"};
+  };
+  struct PokerTablePlayerDataServer {
+    static constexpr net::CallSignature SetCardsServer{"System.Void PokerTablePlayerData::SetCardsServer(CardsEnum,CardsEnum,CardsEnum)"};
+    static constexpr net::CallSignature ShowCardsServer{"System.Void PokerTablePlayerData::ShowCardsServer()"};
+    static constexpr net::CallSignature ClearCardsServer{"System.Void PokerTablePlayerData::ClearCardsServer()"};
+  };
 };

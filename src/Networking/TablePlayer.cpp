@@ -42,7 +42,7 @@ void TablePlayer::OnReturnToGameCmd() {
 }
 
 void TablePlayer::LeaveTableServer() {
-  if (!net::CallGuards::ServerActive("System.Void TablePlayer::LeaveTableServer()")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::TablePlayerServer::LeaveTableServer)) return;
   if (isInTable && !hasLeftSession && tableController) tableController->LeaveTableServer(*this);
 }
 

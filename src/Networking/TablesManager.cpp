@@ -9,6 +9,7 @@
 #include "Networking/TableController.h"
 #include "engine/Application.h"
 #include "engine/Routine.h"
+#include "Networking/TableNetworkCalls.h"
 #include "net/CallGuards.h"
 #include "net/ClientConnection.h"
 #include "net/NetworkClient.h"
@@ -58,7 +59,7 @@ void TablesManager::RegisterTableTemplate(TableGameMode mode, net::AssetId asset
 }
 
 TablesManager::TableCreation TablesManager::CreateTable(const TableSettings& settings) {
-  if (!net::CallGuards::ServerActive("TableCreation TablesManager::CreateTable(TableSettings)")) return {nullptr, "the server is not active"};
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::TablesManagerServer::CreateTable)) return {nullptr, "the server is not active"};
   if (auto error = FrameworkSettingsError(settings)) return {nullptr, *error};
   if (FindTable(settings.id) != nullptr) return {nullptr, "table " + settings.id.ToString() + " is open already"};
   const auto found = templates_.find(settings.mode);
@@ -217,7 +218,7 @@ void TablesManager::Unregister(const engine::Ref<TableController>& table, const 
 }
 
 void TablesManager::TableTerminatedServer(TableController& table) {
-  if (!net::CallGuards::ServerActive("System.Void TablesManager::TableTerminatedServer(TableController)")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::TablesManagerServer::TableTerminatedServer)) return;
   Unregister(engine::Ref<TableController>(table), table.TableID());
   engine::Destroy(table.gameObject());
 }

@@ -263,7 +263,7 @@ void PokerTableController::UpdateTickTable() {
 }
 
 void PokerTableController::GiveCardsServer() {
-  if (!net::CallGuards::ServerActive("System.Void PokerTableController::GiveCardsServer()")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::PokerTableControllerServer::GiveCardsServer)) return;
   if (!isPlaying || cardsAreGiven || isGivingCards || isFinishingGame) return;
   if (PokerTablePlayer* current = currentPlayer.get()) current->isTurnTime = false;
   isGivingCards = true;
@@ -288,7 +288,7 @@ engine::Routine PokerTableController::DealWait(float seconds) {
 // Turns and moves.
 
 void PokerTableController::NextTurn() {
-  if (!net::CallGuards::ServerActive("System.Void PokerTableController::NextTurn()")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::PokerTableControllerServer::NextTurn)) return;
   if (isFinishingGame) return;
   previousPlayer = currentPlayer;
   if (PokerTablePlayer* previous = previousPlayer.get()) {
@@ -355,7 +355,7 @@ bool PokerTableController::AcceptsMoveFrom(const PokerTablePlayer& player) const
 }
 
 void PokerTableController::RaiseServer(int amount) {
-  if (!net::CallGuards::ServerActive("System.Void PokerTableController::RaiseServer(System.Int32)")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::PokerTableControllerServer::RaiseServer)) return;
   PokerTablePlayer* player = CurrentPlayerFor(PokerMoves::Raise);
   if (player == nullptr || amount < player->data->minRaise || amount > player->data->maxRaise) return;
   player->currentBet = player->currentBet + amount;
@@ -385,7 +385,7 @@ MatchActionEnum PokerTableController::ReportChipsMove(PokerTablePlayer& player, 
 }
 
 void PokerTableController::MatchServer() {
-  if (!net::CallGuards::ServerActive("System.Void PokerTableController::MatchServer()")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::PokerTableControllerServer::MatchServer)) return;
   PokerTablePlayer* player = CurrentPlayerFor(PokerMoves::Match);
   if (player == nullptr) return;
   const int paid = currentBet - player->currentBet;
@@ -398,7 +398,7 @@ void PokerTableController::MatchServer() {
 }
 
 void PokerTableController::AllInServer() {
-  if (!net::CallGuards::ServerActive("System.Void PokerTableController::AllInServer()")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::PokerTableControllerServer::AllInServer)) return;
   PokerTablePlayer* player = CurrentPlayerFor(PokerMoves::AllIn);
   if (player == nullptr) return;
   const int all = player->balance;
@@ -417,7 +417,7 @@ void PokerTableController::AllInServer() {
 }
 
 void PokerTableController::DarkCheckServer() {
-  if (!net::CallGuards::ServerActive("System.Void PokerTableController::DarkCheckServer()")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::PokerTableControllerServer::DarkCheckServer)) return;
   PokerTablePlayer* player = CurrentPlayerFor(PokerMoves::DarkCheck);
   if (player == nullptr) return;
   player->ActionTakenRpc(PokerAction::DarkCheck);
@@ -426,14 +426,14 @@ void PokerTableController::DarkCheckServer() {
 }
 
 void PokerTableController::FallServer() {
-  if (!net::CallGuards::ServerActive("System.Void PokerTableController::FallServer()")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::PokerTableControllerServer::FallServer)) return;
   PokerTablePlayer* player = CurrentPlayerFor(PokerMoves::Fall);
   if (player == nullptr) return;
   if (!FallPlayerAndCheckGameEnd(*player)) NextTurn();
 }
 
 void PokerTableController::ViewCardsServer() {
-  if (!net::CallGuards::ServerActive("System.Void PokerTableController::ViewCardsServer()")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::PokerTableControllerServer::ViewCardsServer)) return;
   PokerTablePlayer* player = CurrentPlayerFor(PokerMoves::ViewCards);
   if (player == nullptr) return;
   player->data->ShowCardsServer();
@@ -629,7 +629,7 @@ engine::Routine PokerTableController::EndWait(bool hasPlayers, bool hasWinners) 
 // Game end and the framework's rules.
 
 void PokerTableController::SetIsPlaying(bool value) {
-  if (!net::CallGuards::ServerActive("System.Void PokerTableController::SetIsPlaying(System.Boolean)")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::PokerTableControllerServer::SetIsPlaying)) return;
   if (value && isPlaying) return;
   TableController::SetIsPlaying(value);
   if (value) {
@@ -745,7 +745,7 @@ bool PokerTableController::ShouldAutoReapprovePlayerOnStart(TablePlayer& player)
 }
 
 void PokerTableController::AutoReApproveServer(TablePlayer& tablePlayer) {
-  if (!net::CallGuards::ServerActive("System.Void PokerTableController::AutoReApproveServer(TablePlayer)")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::PokerTableControllerServer::AutoReApproveServer)) return;
   auto* player = dynamic_cast<PokerTablePlayer*>(&tablePlayer);
   if (player == nullptr) return;
   // Approved again without being asked: he brings the least that keeps him playing, when his
@@ -762,14 +762,14 @@ void PokerTableController::AutoReApproveServer(TablePlayer& tablePlayer) {
 }
 
 void PokerTableController::RequestReApproveServer(PokerTablePlayer& player) {
-  if (!net::CallGuards::ServerActive("System.Void PokerTableController::RequestReApproveServer(PokerTablePlayer)")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::PokerTableControllerServer::RequestReApproveServer)) return;
   if (!player.isInTable || !player.isApproved || !player.wasApproved) return;
   if (!isPlaying && swaraIndex <= 1) return;
   ReApproveServer(player);
 }
 
 void PokerTableController::ApproveJoinServer(PokerTablePlayer& player, int amount) {
-  if (!net::CallGuards::ServerActive("System.Void PokerTableController::ApproveJoinServer(PokerTablePlayer,System.Int32)")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::PokerTableControllerServer::ApproveJoinServer)) return;
   if (!AwaitsApproval(player)) return;
   if (amount == 0) {
     TableController::ApproveJoinServer(player);
@@ -802,7 +802,7 @@ bool PokerTableController::CanPlayerJoinSwara(const PokerTablePlayer& player) co
 }
 
 void PokerTableController::AcceptSwaraJoinServer(PokerTablePlayer& player, int amount) {
-  if (!net::CallGuards::ServerActive("System.Void PokerTableController::AcceptSwaraJoinServer(PokerTablePlayer,System.Int32)")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::PokerTableControllerServer::AcceptSwaraJoinServer)) return;
   // One buy-in of his at a time.
   if (player.pendingBuyIn > 0 || !CanJoinSwaraWith(player, amount)) return;
   if (amount != 0) {
@@ -837,7 +837,7 @@ void PokerTableController::JoinSwara(PokerTablePlayer& player) {
 }
 
 void PokerTableController::StopAndReturnAllBalances() {
-  if (!net::CallGuards::ServerActive("System.Void PokerTableController::StopAndReturnAllBalances()")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::PokerTableControllerServer::StopAndReturnAllBalances)) return;
   const MoneyCommitScope commit(*this);
   if (isPlaying) SetIsPlaying(false);
   DissolveSwaraBank();
@@ -957,7 +957,7 @@ void PokerTableController::SwaraBankHook(int, int) {
 
 void PokerTableController::OnGiveCardsRpc(double endTime) {
   if (!isClient()) {
-    net::CallGuards::RpcCalledOnServer("GiveCardsRpc");
+    net::CallGuards::RpcCalledOnServer(TableNetworkCalls::GiveCardsRpc.signature.name());
     return;
   }
   if (PokerTableView* view = PokerTableView::Instance()) view->GiveCards(endTime);

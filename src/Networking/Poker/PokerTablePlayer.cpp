@@ -125,7 +125,7 @@ void PokerTablePlayer::OnRequestReApproveCmd() {
 
 void PokerTablePlayer::OnActionTakenRpc(PokerAction action) {
   if (!isClient()) {
-    net::CallGuards::RpcCalledOnServer("ActionTakenRpc");
+    net::CallGuards::RpcCalledOnServer(TableNetworkCalls::ActionTakenRpc.signature.name());
     return;
   }
   if (PokerSeatView* seat = BoundSeat()) seat->ShowMessage(action);
@@ -134,7 +134,7 @@ void PokerTablePlayer::OnActionTakenRpc(PokerAction action) {
 void PokerTablePlayer::OnGameFinishedRpc(int totalBank, int finalBet, int remainderAmount, int preWinBalance, int win, CardsEnum card1,
                                          CardsEnum card2, CardsEnum card3, std::uint16_t handValue, bool hasWinners) {
   if (!isClient()) {
-    net::CallGuards::RpcCalledOnServer("GameFinishedRpc");
+    net::CallGuards::RpcCalledOnServer(TableNetworkCalls::GameFinishedRpc.signature.name());
     return;
   }
   PokerSeatView* seat = BoundSeat();

@@ -3,6 +3,7 @@
 #include "Core/PokerHandValueEvaluator.h"
 #include "Networking/Poker/PokerSeatView.h"
 #include "Networking/Poker/PokerTablePlayer.h"
+#include "Networking/TableNetworkCalls.h"
 #include "net/CallGuards.h"
 
 PokerTablePlayerData::PokerTablePlayerData() {
@@ -15,7 +16,7 @@ void PokerTablePlayerData::Awake() {
 }
 
 void PokerTablePlayerData::SetCardsServer(CardsEnum first, CardsEnum second, CardsEnum third) {
-  if (!net::CallGuards::ServerActive("System.Void PokerTablePlayerData::SetCardsServer(CardsEnum,CardsEnum,CardsEnum)")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::PokerTablePlayerDataServer::SetCardsServer)) return;
   serverCard1 = first;
   serverCard2 = second;
   serverCard3 = third;
@@ -23,7 +24,7 @@ void PokerTablePlayerData::SetCardsServer(CardsEnum first, CardsEnum second, Car
 }
 
 void PokerTablePlayerData::ShowCardsServer() {
-  if (!net::CallGuards::ServerActive("System.Void PokerTablePlayerData::ShowCardsServer()")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::PokerTablePlayerDataServer::ShowCardsServer)) return;
   // The cards and value carry lower bits than the visibility, so a client applies them first.
   card1 = serverCard1;
   card2 = serverCard2;
@@ -33,7 +34,7 @@ void PokerTablePlayerData::ShowCardsServer() {
 }
 
 void PokerTablePlayerData::ClearCardsServer() {
-  if (!net::CallGuards::ServerActive("System.Void PokerTablePlayerData::ClearCardsServer()")) return;
+  if (!net::CallGuards::ServerActive(TableNetworkCalls::PokerTablePlayerDataServer::ClearCardsServer)) return;
   card1 = CardsEnum::None;
   serverCard1 = CardsEnum::None;
   card2 = CardsEnum::None;

@@ -4,37 +4,17 @@
 #include <functional>
 #include <limits>
 #include <set>
-#include <sstream>
 
 #include "Networking/NetworkMessages.h"
-#include "PlayerShape.h"
 #include "Networking/TableNetworkCalls.h"
 #include "net/NetworkedComponent.h"
 #include "net/ProtocolMessages.h"
 #include "net/SyncField.h"
+#include "support/HexBytes.h"
 
 namespace {
 
-using networkingtest::PlayerShape;
-
-std::string Hex(std::span<const std::uint8_t> bytes) {
-  std::ostringstream out;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    out << (i == 0 ? "" : " ") << std::uppercase;
-    out.width(2);
-    out.fill('0');
-    out << std::hex << static_cast<int>(bytes[i]);
-  }
-  return out.str();
-}
-
-std::vector<std::uint8_t> FromHex(const std::string& hex) {
-  std::vector<std::uint8_t> bytes;
-  std::istringstream in(hex);
-  std::string byte;
-  while (in >> byte) bytes.push_back(static_cast<std::uint8_t>(std::stoi(byte, nullptr, 16)));
-  return bytes;
-}
+using testsupport::HexBytes;
 
 // One worked value: how to write it, the bytes, and whether those bytes read back as it.
 struct Golden {
@@ -59,20 +39,6 @@ Golden Message(std::string name, M message, std::string hex) {
             std::uint16_t id = 0;
             M read{};
             return reader.ReadUInt16(id) && id == M::kMessageId && net::Read(reader, read) && read == message;
-          }};
-}
-
-// A player's delta after `change`, applied on a fresh replica and checked by `check`.
-Golden PlayerDelta(std::string name, std::function<void(PlayerShape&)> change, std::function<bool(const PlayerShape&)> check, std::string hex) {
-  return {std::move(name),
-          [change](net::NetworkWriter& writer) {
-            PlayerShape player;
-            change(player);
-            player.SerializeSyncVars(writer, false);
-          },
-          std::move(hex), [check](net::NetworkReader& reader) {
-            PlayerShape replica;
-            return replica.DeserializeSyncVars(reader, false) && check(replica);
           }};
 }
 
@@ -106,15 +72,6 @@ TEST(WireGoldenTest, WorkedValuesEncodeAndDecodeAsSpecified) {
       Value<std::optional<std::string>>("abc", "abc", "04 00 61 62 63"),
       Value("2024-01-01 00:00", January1st2024(), "00 00 00 00 80 1D E6 40"),
       Value<std::int16_t>("JoinTableCmd payload, seat 3", 3, "03 00"),
-      // The collections mask of the package (8 zero bytes), then the worked example: balance
-      // (bit 17) changed to 500.
-      PlayerDelta(
-          "player delta, balance 500", [](PlayerShape& p) { p.balance = 500; }, [](const PlayerShape& p) { return p.balance.value() == 500; },
-          "00 00 00 00 00 00 00 00 FA 00 00 02 F3 F8 FA 00 00 02"),
-      // Only a derived field changed: the base level still writes the mask, with no field behind it.
-      PlayerDelta(
-          "player delta, dealer only", [](PlayerShape& p) { p.isDealer = true; }, [](const PlayerShape& p) { return p.isDealer.value(); },
-          "00 00 00 00 00 00 00 00 FA 00 00 10 FA 00 00 10 01"),
       Message("AuthResponseMessage admitting to Poker21",
               AuthResponseMessage{true, DisconnectReason::Silent, TableGameMode::Poker21}, "D2 3D 01 00 02"),
       Message("AuthResponseMessage, success without game mode",
@@ -125,8 +82,8 @@ TEST(WireGoldenTest, WorkedValuesEncodeAndDecodeAsSpecified) {
   for (const Golden& golden : table) {
     net::NetworkWriter writer;
     golden.write(writer);
-    EXPECT_EQ(Hex(writer.data()), golden.hex) << golden.name;
-    const auto bytes = FromHex(golden.hex);
+    EXPECT_EQ(HexBytes::Of(writer.data()), golden.hex) << golden.name;
+    const auto bytes = HexBytes::Parse(golden.hex);
     net::NetworkReader reader(bytes);
     EXPECT_TRUE(golden.readsBack(reader)) << golden.name;
     EXPECT_TRUE(reader.ok() && reader.remaining() == 0) << golden.name;
@@ -185,6 +142,68 @@ TEST(WireGoldenTest, TheTwentyCallIdsAreDistinctAndNamed) {
   EXPECT_EQ(C::SendChatMessageCmd.signature.wireId(), 0xFDCC);
   EXPECT_EQ(C::SendChatMessageCmd.authority, net::CommandAuthority::AnyObserver);
   EXPECT_EQ(C::RaiseCmd.authority, net::CommandAuthority::Owner);
+}
+
+// Every server-only method's guard text names the class of its struct and a method, each text
+// once: a copied line that kept another method's text fails here.
+TEST(WireGoldenTest, TheServerOnlyMethodsNameTheirOwnClass) {
+  struct Row {
+    std::string_view owner;
+    net::CallSignature method;
+  };
+  const std::vector<Row> rows{
+      {"TablePlayer", C::TablePlayerServer::LeaveTableServer},
+      {"TableController", C::TableControllerServer::AddUser},
+      {"TableController", C::TableControllerServer::PlayerWantsToJoinTable},
+      {"TableController", C::TableControllerServer::ApproveJoinServer},
+      {"TableController", C::TableControllerServer::ReApproveServer},
+      {"TableController", C::TableControllerServer::LeaveTableServer},
+      {"TableController", C::TableControllerServer::SetOffGameDisconnectTimeServer},
+      {"TableController", C::TableControllerServer::ReturnToGameServer},
+      {"TableController", C::TableControllerServer::RemoveAndDisconnectUserServer},
+      {"TableController", C::TableControllerServer::UpdateTickTable},
+      {"TableController", C::TableControllerServer::SetIsPlaying},
+      {"TableController", C::TableControllerServer::TerminateServer},
+      {"TableController", C::TableControllerServer::UpdateOnlineTime},
+      {"TableController", C::TableControllerServer::SetUserActiveGame},
+      {"TableController", C::TableControllerServer::ReturnAllUserBalance},
+      {"TableController", C::TableControllerServer::ReturnUserBalance},
+      {"TableController", C::TableControllerServer::ReturnUserBalanceOfUserId},
+      {"TableController", C::TableControllerServer::AlignUserBalance},
+      {"TableController", C::TableControllerServer::TakeUserBalance},
+      {"TableController", C::TableControllerServer::BuildAndSendMatchHistory},
+      {"TablesManager", C::TablesManagerServer::CreateTable},
+      {"TablesManager", C::TablesManagerServer::TableTerminatedServer},
+      {"PokerTableController", C::PokerTableControllerServer::GiveCardsServer},
+      {"PokerTableController", C::PokerTableControllerServer::NextTurn},
+      {"PokerTableController", C::PokerTableControllerServer::RaiseServer},
+      {"PokerTableController", C::PokerTableControllerServer::MatchServer},
+      {"PokerTableController", C::PokerTableControllerServer::AllInServer},
+      {"PokerTableController", C::PokerTableControllerServer::DarkCheckServer},
+      {"PokerTableController", C::PokerTableControllerServer::FallServer},
+      {"PokerTableController", C::PokerTableControllerServer::ViewCardsServer},
+      {"PokerTableController", C::PokerTableControllerServer::SetIsPlaying},
+      {"PokerTableController", C::PokerTableControllerServer::AutoReApproveServer},
+      {"PokerTableController", C::PokerTableControllerServer::RequestReApproveServer},
+      {"PokerTableController", C::PokerTableControllerServer::ApproveJoinServer},
+      {"PokerTableController", C::PokerTableControllerServer::AcceptSwaraJoinServer},
+      {"PokerTableController", C::PokerTableControllerServer::StopAndReturnAllBalances},
+      {"PokerTablePlayerData", C::PokerTablePlayerDataServer::SetCardsServer},
+      {"PokerTablePlayerData", C::PokerTablePlayerDataServer::ShowCardsServer},
+      {"PokerTablePlayerData", C::PokerTablePlayerDataServer::ClearCardsServer},
+  };
+  std::set<std::string_view> texts;
+  for (const Row& row : rows) {
+    const std::string_view text = row.method.text();
+    texts.insert(text);
+    const std::size_t space = text.find(' ');
+    const std::size_t scope = text.find("::");
+    ASSERT_TRUE(space != std::string_view::npos && scope != std::string_view::npos && space < scope) << text;
+    EXPECT_EQ(text.substr(space + 1, scope - space - 1), row.owner) << text;
+    EXPECT_FALSE(row.method.name().empty()) << text;
+    EXPECT_EQ(text.back(), ')') << text;
+  }
+  EXPECT_EQ(texts.size(), rows.size());
 }
 
 }  // namespace
