@@ -223,28 +223,6 @@ TEST_F(ServerHandshakeTest, OneUserHoldsAtMostTheCapOfConnectionsAndAFreedPlaceC
   EXPECT_TRUE(Ask(fourth, Request(token)).value_or(AuthResponseMessage{}).success);
 }
 
-TEST_F(ServerHandshakeTest, OneUserHoldsAtMostTheCapOfConnectionsAndAFreedPlaceCanBeTakenAgain) {
-  OpenTable();
-  CreateUser("zoriana@example.test");
-  authenticator->maxConnectionsPerUser = 2;
-  const std::string token = TokenOf("zoriana@example.test");
-  Peer first = Connect();
-  Peer second = Connect();
-  Peer third = Connect();
-  ASSERT_TRUE(Ask(first, Request(token)).value_or(AuthResponseMessage{}).success);
-  ASSERT_TRUE(Ask(second, Request(token)).value_or(AuthResponseMessage{}).success);
-  const auto refused = Ask(third, Request(token));
-  ASSERT_TRUE(refused);
-  EXPECT_EQ(*refused, (AuthResponseMessage{false, DisconnectReason::DublicateUser, TableGameMode::None}));
-  EXPECT_TRUE(log.Contains("connections of the user are open, the limit is 2", engine::LogLevel::Warning));
-  ASSERT_TRUE(RunUntil([&] { return !third.onServer->isConnected(); }));
-
-  first.client->Disconnect();
-  ASSERT_TRUE(RunUntil([&] { return !first.onServer->isConnected(); }));
-  Peer fourth = Connect();
-  EXPECT_TRUE(Ask(fourth, Request(token)).value_or(AuthResponseMessage{}).success);
-}
-
 TEST_F(ServerHandshakeTest, AConnectionThatClosesDuringTheBackendReadsIsNeverAccepted) {
   tabletest::TestTableController& table = OpenTable();
   const std::string userId = CreateUser("zoriana@example.test");
