@@ -18,6 +18,12 @@ bool FailedPrecondition(const tasks::Task<void>& done) {
   return done.IsFaulted() && backend::HasErrorCode(done.Error(), backend::ErrorCode::FailedPrecondition);
 }
 
+// A commit is made of increments: repeating one that may already have been applied (its answer
+// was lost) would count its chips twice, so only a failure the store reported is tried again.
+bool SafeToRepeat(const tasks::Task<void>& done) {
+  return !FailedPrecondition(done) && !(done.IsFaulted() && backend::HasErrorCode(done.Error(), backend::ErrorCode::Unavailable));
+}
+
 std::string EscrowId(const net::Guid& tableId, const std::string& userId) { return tableId.ToString() + "_" + userId; }
 
 }  // namespace
@@ -62,7 +68,7 @@ void BackendTableWrites::CommitTracked(const std::shared_ptr<Tracking>& tracking
   tracking->Add(attempt.Commit().ContinueWithOnMainThread(
       [tracking, what = std::move(what), batch = std::move(batch), attempts](const tasks::Task<void>& done) mutable {
         if (done.IsCompletedSuccessfully()) return;
-        if (!FailedPrecondition(done) && attempts > 1) {
+        if (SafeToRepeat(done) && attempts > 1) {
           engine::Log::Warning("Backend write failed (" + what + "), trying again: " + FailureOf(done));
           CommitTracked(tracking, std::move(what), std::move(batch), attempts - 1);
           return;
