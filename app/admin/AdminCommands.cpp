@@ -4,9 +4,13 @@
 #include <chrono>
 #include <climits>
 #include <optional>
+#include <set>
+#include <sstream>
+#include <tuple>
 
 #include "MatchReport.h"
 #include "TableHost.h"
+#include "Core/GameServerStatus.h"
 #include "Core/GameVersion.h"
 #include "Core/TableGameMode.h"
 #include "Core/TableStatus.h"
@@ -49,6 +53,13 @@ const char* AdminCommands::Usage() {
          "                                   10 in all, blind 10, buy-in 100-1000, commission 500\n"
          "                                   hundredths of a percent, closing in 24 hours, Active);\n"
          "                                   an existing --id is refused unless --replace is given\n"
+         "  tables assign --servers ID[,ID...]\n"
+         "                                   spreads the tables over these table servers, evenly and in\n"
+         "                                   table order, so that several servers share one backend; a\n"
+         "                                   table stays where it is when one of them already hosts it,\n"
+         "                                   when its server is starting or running (stop that one first),\n"
+         "                                   or when it has closed; prints each table moved (from which\n"
+         "                                   server to which) and how many each server then has\n"
          "  users list                       one line per user: id, e-mail, nickname, balance\n"
          "  users show --email E | --id UID  the user's balance, table money, games, commission,\n"
          "                                   active game, ban and chat flags\n"
@@ -81,6 +92,7 @@ const std::vector<AdminCommands::Command>& AdminCommands::Commands() {
         {"min-buy-in"}, {"max-buy-in"}, {"commission"}, {"hours"}, {"status"}, {"id"}, {"replace", false, false}},
        false,
        &AdminCommands::CreateTable},
+      {"tables assign", {{"servers", true, true}}, false, &AdminCommands::AssignTables},
       {"users list", {}, false, &AdminCommands::ListUsers},
       {"users show", {kUser, {"id"}}, false, &AdminCommands::ShowUser},
       {"users create", {{"email", true, true}, {"password", true, true}}, false, &AdminCommands::CreateUser},
@@ -216,6 +228,70 @@ int AdminCommands::CreateTable(CommandOptions& options, const std::string&) {
   table.TerminationTime = std::chrono::system_clock::now() + std::chrono::hours(hours);
   if (!Succeeded(document.Set(backend::ToFields(table)))) return 1;
   out_ << table.Id << '\n';
+  return 0;
+}
+
+int AdminCommands::AssignTables(CommandOptions& options, const std::string&) {
+  std::vector<std::string> targets;
+  std::stringstream list(*options.Text("servers"));
+  for (std::string id; std::getline(list, id, ',');) {
+    if (id.empty() || id.find('/') != std::string::npos) {
+      options.Fail("--servers is a list of server ids (without '/') separated by commas, not '" + list.str() + "'");
+      return 2;
+    }
+    if (std::find(targets.begin(), targets.end(), id) != targets.end()) {
+      options.Fail("--servers names " + id + " twice");
+      return 2;
+    }
+    targets.push_back(id);
+  }
+  if (targets.empty()) {
+    options.Fail("--servers needs at least one server id");
+    return 2;
+  }
+  auto servers = session_.backend().documents().Collection("servers").Get();
+  auto tables = session_.backend().documents().Collection("tables").Get();
+  if (!Succeeded(servers) || !Succeeded(tables)) return 1;
+  // A server that is starting or running hosts its tables: they are not taken from it.
+  std::set<std::string> running;
+  for (const auto& document : servers.Result().documents) {
+    const auto server = document.ToRecord<GameServerData>();
+    if (server && (server->Status == GameServerStatus::Initiating || server->Status == GameServerStatus::Active)) running.insert(document.id());
+  }
+  std::map<std::string, int> hosted;
+  for (const std::string& id : targets) hosted[id] = 0;
+  std::vector<std::pair<PokerTableSetup, std::string>> movable;
+  int kept = 0;
+  for (const auto& document : tables.Result().documents) {
+    auto table = document.ToRecord<PokerTableSetup>();
+    if (!table || table->Status == TableStatus::Terminated) continue;
+    if (hosted.count(table->GameServerId) != 0) {
+      ++hosted[table->GameServerId];
+    } else if (running.count(table->GameServerId) == 0) {
+      movable.emplace_back(std::move(*table), document.id());
+    } else {
+      ++kept;
+    }
+  }
+  std::sort(movable.begin(), movable.end(), [](const auto& a, const auto& b) { return std::tie(a.first.Order, a.second) < std::tie(b.first.Order, b.second); });
+  int moved = 0;
+  for (const auto& [table, id] : movable) {
+    // The first of the least busy servers, in the order given.
+    const std::string& server = *std::min_element(targets.begin(), targets.end(), [&](const std::string& a, const std::string& b) { return hosted[a] < hosted[b]; });
+    if (!Succeeded(session_.backend().documents().Collection("tables").Doc(id).Update({{"GameServerId", server}}))) {
+      err_ << "seka-admin: " << moved << " of " << movable.size() << " tables were moved before the failure\n";
+      return 1;
+    }
+    ++hosted[server];
+    ++moved;
+    out_ << "moved the table " << id << " (\"" << table.Name << "\") from " << (table.GameServerId.empty() ? "no server" : table.GameServerId) << " to "
+         << server << '\n';
+  }
+  out_ << "moved " << moved << (moved == 1 ? " table" : " tables");
+  if (kept > 0) out_ << "; " << kept << " stay on servers that are starting or running";
+  out_ << "; now";
+  for (const std::string& id : targets) out_ << ' ' << id << ' ' << hosted[id];
+  out_ << '\n';
   return 0;
 }
 

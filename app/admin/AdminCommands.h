@@ -12,9 +12,8 @@ class Document;
 }
 
 // The operator's commands, each run through the backend library as the service (see Usage):
-// tables, users, their matches, the minimum version, the starting balance and service
-// credentials. Lists begin with
-// a header line; every command that changes something says what it changed. Each answers 0 on
+// tables (and their assignment to table servers), users, their matches, the minimum version,
+// the starting balance and service credentials. Lists begin with a header line; every command that changes something says what it changed. Each answers 0 on
 // success, 1 on a refused or failed request and 2 on a usage error (one line per mistake), with
 // its result on `out` and its complaints on `err`.
 class AdminCommands {
@@ -37,6 +36,7 @@ class AdminCommands {
 
   int ListTables(CommandOptions& options, const std::string& value);
   int CreateTable(CommandOptions& options, const std::string& value);
+  int AssignTables(CommandOptions& options, const std::string& value);
   int ListUsers(CommandOptions& options, const std::string& value);
   int ShowUser(CommandOptions& options, const std::string& value);
   int CreateUser(CommandOptions& options, const std::string& value);

@@ -21,6 +21,11 @@ PokerBot::Step PokerBot::Act(const PokerTablePlayer& player, const PokerTableCon
       tracker_.Abandon();
     }
   }
+  if (settings_.thinkTime > 0) {
+    if (!thinksUntil_) thinksUntil_ = now + std::uniform_real_distribution<double>(0, settings_.thinkTime)(thinking_);
+    if (now < *thinksUntil_) return step;
+    thinksUntil_.reset();
+  }
   const std::optional<PokerBotCommand> command = Choose(player, table);
   if (command && command->SendFrom(player)) {
     tracker_.Sent(*command, player, now);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <random>
 
 #include "PokerBotCommand.h"
 #include "PokerBotStrategy.h"
@@ -22,6 +23,9 @@ class PokerBot {
     // The chips he brings at a buy-in, held to the table's limits (the least when it is 0).
     int buyIn = 0;
     double retryAfter = 2;
+    // Before each look at the table once he is free to act, he waits a time drawn evenly up to
+    // this many seconds, as a person does; 0: he acts at once.
+    double thinkTime = 0;
   };
 
   // What one update did.
@@ -34,11 +38,13 @@ class PokerBot {
     std::optional<PokerBotCommand> abandoned;
   };
 
-  explicit PokerBot(Settings settings) : settings_(settings), strategy_(settings.seed) {}
+  explicit PokerBot(Settings settings) : settings_(settings), strategy_(settings.seed), thinking_(settings.seed) {}
 
   // Looks at the replicas of the player and his table at `now` (seconds of a steady clock) and
   // sends at most one command.
   Step Act(const PokerTablePlayer& player, const PokerTableController& table, double now);
+  // While he thinks: when he looks again (Act then); otherwise nothing.
+  std::optional<double> thinksUntil() const { return thinksUntil_; }
 
  private:
   std::optional<PokerBotCommand> Choose(const PokerTablePlayer& player, const PokerTableController& table);
@@ -50,4 +56,7 @@ class PokerBot {
   PokerCommandTracker tracker_;
   // The pending swara he has answered (reset once it is no longer pending).
   bool swaraAnswered_ = false;
+  // Think times have a stream of their own, so that they leave the choices as they were.
+  std::mt19937_64 thinking_;
+  std::optional<double> thinksUntil_;
 };

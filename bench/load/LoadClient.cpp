@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "ActivityTransport.h"
 #include "Networking/NetworkMessages.h"
 #include "Networking/Poker/PokerGame.h"
 #include "Networking/Poker/PokerTableController.h"
@@ -13,16 +14,22 @@ namespace {
 // Seconds between two requests for the seat while it is not granted.
 constexpr double kSeatRetrySeconds = 2;
 
-std::unique_ptr<net::ClientTransport> PinnedTransport(const std::string& fingerprint, std::shared_ptr<net::TlsClientGroup> group) {
+std::unique_ptr<net::ClientTransport> WatchedTransport(const std::string& fingerprint, std::shared_ptr<net::TlsClientGroup> group,
+                                                       ActivityTransport*& watch) {
   net::TlsClientSettings settings;
   settings.pinnedFingerprint = fingerprint;
-  return std::make_unique<net::TlsClientTransport>(std::move(settings), std::move(group));
+  auto transport = std::make_unique<ActivityTransport>(std::make_unique<net::TlsClientTransport>(std::move(settings), std::move(group)));
+  watch = transport.get();
+  return transport;
 }
 
 }  // namespace
 
 LoadClient::LoadClient(Settings settings, std::shared_ptr<net::TlsClientGroup> group)
-    : settings_(std::move(settings)), client_(PinnedTransport(settings_.pinnedFingerprint, std::move(group))), bot_(settings_.bot) {
+    : settings_(std::move(settings)),
+      transport_(nullptr),
+      client_(WatchedTransport(settings_.pinnedFingerprint, std::move(group), transport_)),
+      bot_(settings_.bot) {
   PokerGame::ForEachTemplate([this](net::AssetId assetId, engine::Template objectTemplate) { client_.RegisterTemplate(assetId, objectTemplate); });
   client_.RegisterHandler<AuthResponseMessage>([this](const AuthResponseMessage& response) { OnAuthResponse(response); }, false);
   client_.RegisterHandler<DisconnectMessage>([this](const DisconnectMessage& message) { disconnectReason_ = ToString(message.reason); });
@@ -33,6 +40,18 @@ LoadClient::LoadClient(Settings settings, std::shared_ptr<net::TlsClientGroup> g
 void LoadClient::Connect() {
   phase_ = Phase::Joining;
   client_.Connect(settings_.address, settings_.port);
+}
+
+bool LoadClient::Poll() {
+  client_.Poll();
+  return transport_->TakeArrived();
+}
+
+void LoadClient::Leave() {
+  PokerTablePlayer* player = LocalPlayer();
+  if (phase_ != Phase::Seated || player == nullptr || !player->LeaveTableCmd()) return;
+  client_.Flush();
+  phase_ = Phase::Leaving;
 }
 
 void LoadClient::Fail(const std::string& why) {
@@ -73,7 +92,7 @@ PokerBot::Step LoadClient::Act(double now) {
 }
 
 PokerBot::Step LoadClient::TakeStep(double now) {
-  if (phase_ == Phase::Idle || phase_ == Phase::Failed) return {};
+  if (phase_ == Phase::Idle || phase_ == Phase::Failed || phase_ == Phase::Left) return {};
   if (!client_.active()) {
     Fail(disconnectReason_.empty() ? "disconnected" : "disconnected: " + disconnectReason_);
     return {};
@@ -81,7 +100,7 @@ PokerBot::Step LoadClient::TakeStep(double now) {
   // Without an authenticator of its own the client counts as authenticated once connected;
   // the server's authenticator answers the request.
   if (!requestSent_) {
-    if (!client_.isConnected()) return {};
+    if (!client_.isConnected() || settings_.holdHandshake) return {};
     AuthRequestMessage request;
     request.idToken = settings_.idToken;
     request.tableID = settings_.tableId;
@@ -96,10 +115,18 @@ PokerBot::Step LoadClient::TakeStep(double now) {
   PokerTablePlayer* player = LocalPlayer();
   PokerTableController* table = FindTable();
   if (player == nullptr || table == nullptr) return {};
+  if (phase_ == Phase::Leaving) {
+    if (!player->isInTable || player->hasLeftSession) phase_ = Phase::Left;
+    return {};
+  }
   if (!player->isInTable) {
     if (phase_ == Phase::Seated) {
-      Fail("lost the seat");
-      return {};
+      if (!settings_.keepSeat) {
+        Fail("lost the seat");
+        return {};
+      }
+      ++seatsRetaken_;
+      phase_ = Phase::Joining;
     }
     if (now - seatAskedAt_ >= kSeatRetrySeconds) {
       player->JoinTableCmd(settings_.seat);

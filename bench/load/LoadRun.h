@@ -1,69 +1,83 @@
 #pragma once
 
-#include <map>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "LatencyStats.h"
-#include "LoadClient.h"
 #include "LoadOptions.h"
-#include "PokerBotCommand.h"
+#include "LoadReport.h"
+#include "ProcessSampler.h"
+#include "WorkerProcess.h"
 
 class FramePump;
+class LoadBackend;
 class LoadServer;
 class LoadStore;
-class ProcessSampler;
-namespace net {
-class TlsClientGroup;
-}
 
-// One run of the load driver against a started server: joins six clients to every table in
-// batches, lets them play through the warm-up, measures for the set duration and prints the
-// figures. Every client is polled and stepped once per loop, in this one thread.
+// One run of the load driver, as its coordinator, against servers it has started: hands the
+// tables to worker processes (all six players of a table to one), waits for them to join,
+// lets them play through the warm-up, measures for the set duration and prints the figures.
+// The soak also restarts the servers in turn, brings every player back at the end, stops
+// everything and checks the chips in the store and the servers' memory.
 class LoadRun {
  public:
-  LoadRun(const LoadOptions& options, FramePump& pump, const LoadServer& server, const LoadStore& store);
+  LoadRun(const LoadOptions& options, FramePump& pump, const LoadBackend& backend, LoadStore& store, std::vector<LoadServer>& servers,
+          std::string selfBinary, std::string workDirectory);
   ~LoadRun();
 
-  // The exit code: 0 when every client played to the end.
+  // The exit code: 0 when every player played to the end (and, in a soak, every check held).
   int Run();
 
  private:
-  // What the measured window collected.
-  struct Window {
-    std::map<PokerBotCommand::Kind, LatencyStats> byMove;
-    LatencyStats allMoves;
-    long retried = 0;
-    long gamesFinished = 0;
+  // A server's resident memory after its warm-up and at the end, with the games it had
+  // finished at each (one life: since its last start).
+  struct ServerLife {
+    ProcessSampler sampler{-1};
+    double startedAt = 0;
+    int restarts = 0;
+    std::optional<std::int64_t> baseline;
+    long gamesAtBaseline = 0;
   };
 
-  void Join();
-  // One loop over every client.
-  void Loop();
-  void Record(std::size_t client, const PokerBot::Step& step);
-  void PrintReport(double measuredSeconds, const ProcessSampler& server, const ProcessSampler& driver) const;
-  void PrintProgress(double now) const;
-  int SeatedCount() const;
+  std::string StartWorkers();
+  bool AwaitJoined();
+  // The players connect and hold, then join: the servers' memory at each step.
+  bool JoinMeasuringMemory();
+  // Every server's resident memory now (0 where it cannot be read).
+  std::vector<std::int64_t> ServerMemory() const;
+  // Plays for `seconds`: takes the workers' lines, samples every second, prints progress and,
+  // in a soak, restarts the servers when due.
+  bool Play(double seconds, bool restarts);
+  bool RestartServer(std::size_t index);
+  bool Settle();
+  void TakeBaselines(double now, bool force);
+  void Sample();
+  long GamesOf(std::size_t server) const;
+  int Seated() const;
+  void Broadcast(const std::string& command);
+  std::optional<WorkerReport> Collect();
+  void StopWorkers();
+  bool CheckMemory() const;
+  LoadReport MakeReport(double seconds, const WorkerReport& measured) const;
   double Now() const;
 
   const LoadOptions& options_;
   FramePump& pump_;
-  const LoadServer& server_;
-  const LoadStore& store_;
-  std::shared_ptr<net::TlsClientGroup> group_;
-  std::vector<std::unique_ptr<LoadClient>> clients_;
-  // Per client: the table was playing at the last loop (counted at the table's seat 0).
-  std::vector<bool> wasPlaying_;
-  Window window_;
-  double joinSeconds_ = 0;
-  // Where the driver's loops spent their time (seconds) in the measured window.
-  struct LoopTimes {
-    double poll = 0;
-    double act = 0;
-    double frame = 0;
-    long loops = 0;
-  };
-  LoopTimes loopTimes_;
-  double nextFrame_ = 0;
+  const LoadBackend& backend_;
+  LoadStore& store_;
+  std::vector<LoadServer>& servers_;
+  std::string selfBinary_;
+  std::string work_;
+  std::vector<std::unique_ptr<WorkerProcess>> workers_;
+  std::vector<ProcessSampler> workerSamplers_;
+  std::vector<int> workerPlayers_;
+  ProcessSampler coordinator_;
+  std::vector<ServerLife> lives_;
+  double soakStart_ = 0;
+  double nextRestart_ = 0;
+  std::size_t restartNext_ = 0;
+  int restarts_ = 0;
+  bool failedServer_ = false;
 };

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <fstream>
 
+#include "LoadBackend.h"
+
 namespace {
 
 // Opening a thousand tables takes a while.
@@ -13,9 +15,8 @@ constexpr auto kStopTimeout = std::chrono::seconds(120);
 
 }  // namespace
 
-std::string LoadServer::Start(const LoadOptions& options, const std::string& binary, const std::string& workDirectory,
-                              const std::vector<std::string>& backendArguments) {
-  const std::string config = workDirectory + "/server.json";
+std::string LoadServer::Start(const LoadOptions& options, const LoadBackend& backend) {
+  const std::string config = work_ + "/" + id_ + ".json";
   {
     std::ofstream file(config);
     file << "{\"timings\": {\"turnTime\": " << options.turnTime << ", \"timeToStartMatch\": " << options.timeToStartMatch << "}";
@@ -25,17 +26,22 @@ std::string LoadServer::Start(const LoadOptions& options, const std::string& bin
     file << "}\n";
     if (!file) return "cannot write " + config;
   }
-  logFile_ = workDirectory + "/server.log";
-  std::vector<std::string> arguments = backendArguments;
-  for (const std::string& argument : {std::string("--port"), std::string("0"), std::string("--listen"), std::string("127.0.0.1"),
-                                      std::string("--server-id"), std::string(kServerId), std::string("--tick-rate"),
-                                      std::to_string(options.tickRate), std::string("--config"), config}) {
-    arguments.push_back(argument);
+  logFile_ = work_ + "/" + id_ + "." + std::to_string(logFiles_.size() + 1) + ".log";
+  logFiles_.push_back(logFile_);
+  std::vector<std::string> arguments = backend.ServerArguments();
+  const std::vector<std::string> own{"--port", "0", "--listen", "127.0.0.1", "--server-id", id_, "--tick-rate", std::to_string(options.tickRate),
+                                     "--config", config};
+  arguments.insert(arguments.end(), own.begin(), own.end());
+  process_ = std::make_unique<ChildProcess>(binary_, arguments, logFile_);
+  if (!process_->started()) {
+    process_.reset();
+    return "cannot start " + binary_;
   }
-  process_ = std::make_unique<ChildProcess>(binary, arguments, logFile_);
-  if (!process_->started()) return "cannot start " + binary;
   const auto line = process_->WaitForLine("ready ", kStartTimeout);
-  if (!line || !(ready_ = ServerReadyLine::Parse(*line))) return "the server did not get ready (see " + logFile_ + ")";
+  if (!line || !(ready_ = ServerReadyLine::Parse(*line))) {
+    process_.reset();
+    return "server " + id_ + " did not get ready (see " + logFile_ + ")";
+  }
   return {};
 }
 
@@ -44,5 +50,6 @@ bool LoadServer::Stop() {
   process_->Signal(SIGTERM);
   const bool stopped = process_->WaitForLine("stopped", kStopTimeout).has_value();
   const auto status = process_->Wait(kStopTimeout);
+  process_.reset();
   return stopped && status == 0;
 }

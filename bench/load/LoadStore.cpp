@@ -5,11 +5,11 @@
 
 #include "FirebaseClient/FirebaseObjects.h"
 #include "FramePump.h"
+#include "LoadBackend.h"
 #include "backend/Backend.h"
 #include "backend/FieldWriter.h"
 #include "backend/RandomIds.h"
 #include "backend/UserSession.h"
-#include "backend/service/LocalService.h"
 
 namespace {
 
@@ -24,16 +24,13 @@ std::string ErrorOf(const Task& task, const std::string& what) {
 
 }  // namespace
 
-std::unique_ptr<backend::Backend> LoadStore::Open(bool service) const {
-  return std::make_unique<backend::Backend>(
-      service_.CallerOptions(service ? backend::BackendOptions::Mode::Service : backend::BackendOptions::Mode::Client));
-}
-
-std::string LoadStore::Create(int tables, const std::string& serverId) {
-  const auto store = Open(true);
+std::string LoadStore::Create(int tables, const std::vector<std::string>& serverIds) {
+  const auto store = backend_.Open(true);
   const auto status = store->CheckStore();
   pump_.Until([&] { return status.IsCompleted(); }, kRequestSeconds);
-  if (!status.IsCompletedSuccessfully() || status.Result() != backend::StoreStatus::Available) return "the backend service is not available";
+  if (!status.IsCompletedSuccessfully() || status.Result() != backend::StoreStatus::Available) {
+    return "the backend service " + backend_.describe() + " is not available";
+  }
   const auto balance = store->admin().SetStartingBalance(kStartingBalance);
   pump_.Until([&] { return balance.IsCompleted(); }, kRequestSeconds);
   if (auto error = ErrorOf(balance, "starting balance"); !error.empty()) return error;
@@ -48,11 +45,12 @@ std::string LoadStore::Create(int tables, const std::string& serverId) {
     table.MaxPlayers = kPlayersPerTable;
     table.MaxTotalPlayers = kPlayersPerTable;
     table.TerminationTime = std::chrono::system_clock::now() + std::chrono::hours(24);
-    table.GameServerId = serverId;
+    const std::size_t server = static_cast<std::size_t>(t) % serverIds.size();
+    table.GameServerId = serverIds[server];
     table.Status = TableStatus::Initiating;
     table.Order = t;
     writes.push_back(store->documents().Collection("tables").Doc(table.Id).Set(backend::ToFields(table)));
-    tableIds_.push_back(table.Id);
+    tables_.push_back(Table{table.Id, server});
   }
   std::vector<tasks::Task<std::string>> accounts;
   for (int u = 0; u < tables * kPlayersPerTable; ++u) {
@@ -71,8 +69,47 @@ std::string LoadStore::Create(int tables, const std::string& serverId) {
   return {};
 }
 
+std::string LoadStore::Reopen(std::size_t server) {
+  const auto store = backend_.Open(true);
+  std::vector<tasks::Task<void>> writes;
+  for (const Table& table : tables_) {
+    if (table.server != server) continue;
+    writes.push_back(store->documents().Collection("tables").Doc(table.id).Update({{"Status", backend::ToValue(TableStatus::Initiating)}}));
+  }
+  pump_.Until([&] { return writes.empty() || writes.back().IsCompleted(); }, kRequestSeconds);
+  for (const auto& write : writes) {
+    if (auto error = ErrorOf(write, "reopening a table"); !error.empty()) return error;
+  }
+  return {};
+}
+
+ChipAudit LoadStore::Audit() {
+  const auto store = backend_.Open(true);
+  ChipAudit audit;
+  audit.started = kStartingBalance * static_cast<std::int64_t>(users_.size());
+  std::vector<tasks::Task<backend::Document>> accounts;
+  for (const User& user : users_) {
+    accounts.push_back(store->documents().Collection("users").Doc(user.userId).Collection("states").Doc("readonly").Get(backend::ReadSource::Server));
+  }
+  std::vector<tasks::Task<backend::Document>> tables;
+  for (const Table& table : tables_) tables.push_back(store->documents().Collection("tables").Doc(table.id).Get(backend::ReadSource::Server));
+  const double seconds = kRequestSeconds + 0.001 * static_cast<double>(accounts.size());
+  pump_.Until([&] { return tables.empty() || tables.back().IsCompleted(); }, seconds);
+  const auto field = [](const backend::Document& document, const char* name) { return document.FieldAs<std::int64_t>(name).value_or(0); };
+  for (std::size_t u = 0; u < accounts.size(); ++u) {
+    if (audit.error = ErrorOf(accounts[u], "the account of " + users_[u].email); !audit.error.empty()) return audit;
+    audit.accounts += field(accounts[u].Result(), "balance");
+    audit.userCommission += field(accounts[u].Result(), "allTimeCommission");
+  }
+  for (std::size_t t = 0; t < tables.size(); ++t) {
+    if (audit.error = ErrorOf(tables[t], "table " + tables_[t].id); !audit.error.empty()) return audit;
+    audit.tableCommission += field(tables[t].Result(), "CommissionBalance");
+  }
+  return audit;
+}
+
 std::string LoadStore::MintTokens() {
-  const auto store = Open(false);
+  const auto store = backend_.Open(false);
   // One sign-in at a time: a new sign-in ends the previous one, whose token was asked for first.
   std::vector<tasks::Task<std::string>> tokens;
   for (User& user : users_) {

@@ -8,15 +8,14 @@
 #include <filesystem>
 #include <string>
 
-#include "FirebaseClient/FirebaseObjects.h"
-#include "backend/ServiceCredential.h"
-#include "backend/SqliteStorage.h"
-#include "backend/service/LocalService.h"
 #include "FramePump.h"
+#include "LoadBackend.h"
 #include "LoadOptions.h"
+#include "LoadPlan.h"
 #include "LoadRun.h"
 #include "LoadServer.h"
 #include "LoadStore.h"
+#include "LoadWorker.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 
@@ -37,11 +36,16 @@ rlim_t RaiseDescriptorLimit() {
   return limit.rlim_cur;
 }
 
-std::string DefaultServerBinary() {
+std::string SelfBinary() {
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : self.string();
+}
+
+std::string DefaultServerBinary() {
+  const std::string self = SelfBinary();
   // build/bench/seka-load beside build/seka-server.
-  return error ? std::string("seka-server") : (self.parent_path().parent_path() / "seka-server").string();
+  return self.empty() ? std::string("seka-server") : (std::filesystem::path(self).parent_path().parent_path() / "seka-server").string();
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
@@ -75,9 +79,23 @@ int Fail(const std::string& why) {
   return 1;
 }
 
+// A worker process: plays the plan it is given (see LoadWorker).
+int RunWorker(const std::string& planFile) {
+  std::string error;
+  auto plan = LoadPlan::Read(planFile, error);
+  // The plan holds the players' tokens: it is read once.
+  std::filesystem::remove(planFile);
+  if (!plan) return Fail(error);
+  engine::Runtime runtime;
+  engine::Log::SetStderrLevel(engine::LogLevel::Warning);
+  FramePump pump(runtime);
+  return LoadWorker(std::move(*plan), pump).Run();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--worker") return RunWorker(argv[2]);
   std::string message;
   bool exitNow = false;
   const auto options = LoadOptions::Parse(argc, argv, message, exitNow);
@@ -91,12 +109,16 @@ int main(int argc, char** argv) {
   }
 
   const rlim_t descriptors = RaiseDescriptorLimit();
-  const auto clients = static_cast<rlim_t>(options->tables) * LoadStore::kPlayersPerTable;
-  if (descriptors < clients + kSpareDescriptors) {
-    return Fail("the descriptor limit is " + std::to_string(descriptors) + ": at most " +
-                std::to_string((descriptors - std::min(descriptors, kSpareDescriptors)) / LoadStore::kPlayersPerTable) +
-                " tables fit (raise the hard limit, e.g. ulimit -Hn)");
+  // A worker holds its players' sockets, a server its players' connections.
+  const auto workers = static_cast<rlim_t>(options->workerCount());
+  const auto perWorker = (static_cast<rlim_t>(options->clients()) + workers - 1) / workers;
+  const auto perServer = static_cast<rlim_t>((options->tables + options->servers - 1) / options->servers) * LoadStore::kPlayersPerTable;
+  if (descriptors < std::max(perWorker, perServer) + kSpareDescriptors) {
+    return Fail("the descriptor limit is " + std::to_string(descriptors) + ": a process would hold " + std::to_string(std::max(perWorker, perServer)) +
+                " connections (use more --workers and --servers, or raise the hard limit, e.g. ulimit -Hn)");
   }
+  const std::string self = SelfBinary();
+  if (self.empty()) return Fail("cannot find this program's own file for its workers");
 
   std::string work = options->workDirectory;
   if (work.empty()) {
@@ -110,49 +132,43 @@ int main(int argc, char** argv) {
     folder.Keep();
     return Fail(why);
   };
-  const std::string storeFile = work + "/store.db";
-  // The run's backend service, in this process; the table server reaches it as a service caller.
-  backend::service::ServiceSettings settings;
-  settings.port = 0;
-  settings.passwordCost = backend::PasswordHasher::Cost::Minimal();
-  settings.compositeIndexes = StoredRecordIndexes();
-  settings.logRefusals = false;
-  settings.limits.signInsPerAddress = 1'000'000;
-  settings.limits.maxConnections = 100'000;
-  backend::service::LocalService service(settings,
-                                         [storeFile] { return std::make_unique<backend::SqliteStorage>(backend::SqliteStorage::Settings{storeFile}); });
-  if (auto started = service.Start(); !started) return failed("the backend service did not start: " + started.error().Message());
-  const std::string credentialFile = work + "/server.secret";
-  std::string credentialError;
-  if (!backend::ServiceCredential::WriteNewFile(credentialFile, service.credential(), credentialError)) return failed(credentialError);
-  const std::vector<std::string> backendArguments{"--backend", service.url(), "--backend-pin", service.fingerprint(), "--credential",
-                                                  credentialFile};
+  LoadBackend backend(work);
+  if (const std::string error = backend.Start(); !error.empty()) return failed(error);
 
-  // The driver's own engine: its frames carry the backend's results and the clients' clock.
+  // The driver's own engine: its frames carry the backend's results.
   engine::Runtime runtime;
   engine::Log::SetStderrLevel(engine::LogLevel::Warning);
   FramePump pump(runtime);
 
   int exitCode = 1;
   {
-    LoadStore store(service, pump);
+    std::vector<std::string> serverIds;
+    for (int s = 0; s < options->servers; ++s) serverIds.push_back(LoadServer::IdOf(static_cast<std::size_t>(s)));
+    LoadStore store(backend, pump);
     auto started = std::chrono::steady_clock::now();
-    if (const std::string error = store.Create(options->tables, LoadServer::kServerId); !error.empty()) return failed(error);
+    if (const std::string error = store.Create(options->tables, serverIds); !error.empty()) return failed(error);
     std::printf("store: %d tables and %zu users in %.1f s\n", options->tables, store.users().size(), SecondsSince(started));
     started = std::chrono::steady_clock::now();
     if (const std::string error = store.MintTokens(); !error.empty()) return failed(error);
     std::printf("tokens: %zu in %.1f s\n", store.users().size(), SecondsSince(started));
 
-    LoadServer server;
-    started = std::chrono::steady_clock::now();
     const std::string binary = options->serverBinary.empty() ? DefaultServerBinary() : options->serverBinary;
-    if (const std::string error = server.Start(*options, binary, work, backendArguments); !error.empty()) return failed(error);
-    std::printf("server: ready with %u tables in %.1f s\n", server.ready().tables, SecondsSince(started));
+    std::vector<LoadServer> servers;
+    for (const std::string& id : serverIds) servers.emplace_back(id, binary, work);
+    started = std::chrono::steady_clock::now();
+    unsigned tables = 0;
+    for (LoadServer& server : servers) {
+      if (const std::string error = server.Start(*options, backend); !error.empty()) return failed(error);
+      tables += server.ready().tables;
+    }
+    std::printf("servers: %zu ready with %u tables in %.1f s\n", servers.size(), tables, SecondsSince(started));
 
-    exitCode = LoadRun(*options, pump, server, store).Run();
-    if (!server.Stop()) {
-      std::printf("the server did not stop cleanly (see %s)\n", server.logFile().c_str());
-      exitCode = 1;
+    exitCode = LoadRun(*options, pump, backend, store, servers, self, work).Run();
+    for (LoadServer& server : servers) {
+      if (server.running() && !server.Stop()) {
+        std::printf("%s did not stop cleanly (see %s)\n", server.id().c_str(), server.logFile().c_str());
+        exitCode = 1;
+      }
     }
   }
   if (exitCode != 0) folder.Keep();

@@ -1,10 +1,11 @@
-// The load driver works end to end on a small run: its store, its server, its wire-level
-// clients at their seats, and a report of what they measured. (Its figures are benchmarks; this
-// only keeps the tool from breaking.)
+// The load driver works end to end on small runs: its store, its servers, its worker processes
+// with their wire-level clients at their seats, a report of what they measured, and the soak's
+// churn and checks. (Its figures are benchmarks; this only keeps the tool from breaking.)
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "ChildProcess.h"
 
@@ -12,20 +13,73 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(LoadDriverTest, TwoTablesOfSixPlayAndTheReportCountsTheirMoves) {
-  ChildProcess load(SEKA_LOAD, {"--tables", "2", "--warmup", "1", "--duration", "4", "--fast", "--start-delay", "0.5", "--server", SEKA_SERVER});
+std::string RunLoad(const std::vector<std::string>& extra, int& status) {
+  std::vector<std::string> arguments{"--fast", "--start-delay", "0.5", "--warmup", "1", "--server", SEKA_SERVER};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  ChildProcess load(SEKA_LOAD, arguments);
   std::string report;
   while (const auto line = load.ReadLine(120s)) report += *line + "\n";
-  ASSERT_EQ(load.Wait(30s), 0) << report;
-  EXPECT_NE(report.find("12 of 12 clients seated"), std::string::npos) << report;
-  long moves = 0;
-  const auto at = report.find("\nmoves: ");
-  ASSERT_NE(at, std::string::npos) << report;
-  ASSERT_EQ(std::sscanf(report.c_str() + at, "\nmoves: %ld,", &moves), 1) << report;
-  EXPECT_GT(moves, 0) << report;
-  EXPECT_NE(report.find("p99"), std::string::npos) << report;
-  EXPECT_NE(report.find("server: CPU"), std::string::npos) << report;
-  EXPECT_NE(report.find(": 0 errors"), std::string::npos) << report;
+  status = load.Wait(30s).value_or(-2);
+  return report;
+}
+
+// The moves per second of a row of the latency table ("load-1", "all").
+double MovesPerSecond(const std::string& report, const std::string& row) {
+  const auto at = report.find("\n" + row + " ");
+  if (at == std::string::npos) return -1;
+  int tables = 0;
+  int players = 0;
+  double moves = -1;
+  if (std::sscanf(report.c_str() + at + row.size() + 1, "%d %d %lf", &tables, &players, &moves) != 3) return -1;
+  return moves;
+}
+
+long Count(const std::string& report, const std::string& label) {
+  const auto at = report.find(label);
+  long count = -1;
+  if (at == std::string::npos || std::sscanf(report.c_str() + at + label.size(), "%ld", &count) != 1) return -1;
+  return count;
+}
+
+int Occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST(LoadDriverTest, TwoServersAndTwoWorkersPlayAndTheReportCountsEachServersMoves) {
+  int status = 0;
+  const std::string report = RunLoad({"--tables", "4", "--servers", "2", "--workers", "2", "--duration", "4"}, status);
+  ASSERT_EQ(status, 0) << report;
+  EXPECT_NE(report.find("24 of 24 players seated at the end, over 2 servers and 2 workers"), std::string::npos) << report;
+  EXPECT_GT(MovesPerSecond(report, "load-1"), 0) << report;
+  EXPECT_GT(MovesPerSecond(report, "load-2"), 0) << report;
+  EXPECT_GT(MovesPerSecond(report, "all"), 0) << report;
+  EXPECT_NE(report.find("p99.9"), std::string::npos) << report;
+  EXPECT_NE(report.find("  load-2   CPU"), std::string::npos) << report;
+  EXPECT_NE(report.find("  worker 2:"), std::string::npos) << report;
+  EXPECT_NE(report.find("a pass over a worker's clients"), std::string::npos) << report;
+  EXPECT_NE(report.find("server log load-1 (1 file, "), std::string::npos) << report;
+  EXPECT_EQ(Occurrences(report, "server log "), 2) << report;
+  EXPECT_EQ(Occurrences(report, "): 0 errors"), 2) << report;
+}
+
+TEST(LoadDriverTest, ASoakChurnsPlayersAndServersAndFindsEveryChipAndTheMemoryBack) {
+  int status = 0;
+  const std::string report = RunLoad({"--soak", "--tables", "4", "--servers", "2", "--workers", "2", "--duration", "12", "--leave-rate", "1",
+                                      "--drop-rate", "1", "--restart-every", "3"},
+                                     status);
+  ASSERT_EQ(status, 0) << report;
+  EXPECT_NE(report.find("restarted load-1"), std::string::npos) << report;
+  EXPECT_NE(report.find("restarted load-2"), std::string::npos) << report;
+  EXPECT_GT(Count(report, "churn performed: "), 0) << report;  // the leaves
+  EXPECT_GT(Count(report, "  left the table: "), 0) << report;
+  EXPECT_GT(Count(report, "  connections dropped: "), 0) << report;
+  EXPECT_GT(Count(report, "  connections closed by a server restart: "), 0) << report;
+  EXPECT_NE(report.find("chips in the store after every table closed: exact"), std::string::npos) << report;
+  EXPECT_EQ(Occurrences(report, " MiB at the end, "), 2) << report;  // each server's memory
+  EXPECT_EQ(Occurrences(report, "): 0 errors"), 2) << report;
+  EXPECT_NE(report.find("soak passed"), std::string::npos) << report;
 }
 
 }  // namespace

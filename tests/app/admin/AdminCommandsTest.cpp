@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "AdminCommands.h"
 #include "AdminSession.h"
 #include "CommandOptions.h"
+#include "Core/GameServerStatus.h"
 #include "FirebaseClient/FirebaseObjects.h"
 #include "backend/FieldWriter.h"
 #include "platform/backend/BackendTestSupport.h"
@@ -72,6 +74,38 @@ TEST_F(AdminCommandsTest, CreatesAndListsTablesAndSetsTheMinimumVersion) {
   EXPECT_EQ(Run({"version", "set-min", "1.2.3"}), 2);
 }
 
+TEST_F(AdminCommandsTest, SpreadsTablesOverServersAndLeavesThoseARunningServerHosts) {
+  GameServerData running;
+  running.Status = GameServerStatus::Active;
+  Write("servers/busy", backend::ToFields(running));
+  GameServerData stopped;
+  stopped.Status = GameServerStatus::Terminated;
+  Write("servers/old", backend::ToFields(stopped));
+  // Order: server before. The busy server's table and the closed one stay; b already has one.
+  const std::vector<std::pair<std::string, std::string>> tables{{"5", "old"}, {"1", ""}, {"2", "busy"}, {"3", "old"}, {"4", "b"}, {"6", ""}};
+  std::map<std::string, std::string> ids;
+  for (const auto& [order, server] : tables) {
+    std::vector<std::string> words{"tables", "create", "--name", "T" + order, "--order", order};
+    if (!server.empty()) words.insert(words.end(), {"--server", server});
+    ASSERT_EQ(Run(words), 0) << err.str();
+    ids[order] = out.str().substr(0, 36);
+  }
+  ASSERT_EQ(Run({"tables", "create", "--name", "closed", "--order", "0", "--server", "old", "--status", "Terminated"}), 0) << err.str();
+
+  ASSERT_EQ(Run({"tables", "assign", "--servers", "a,b"}), 0) << err.str();
+  // In table order, each to the first of the least busy: 1 a, 3 a (b has one), 5 b, 6 a.
+  EXPECT_EQ(out.str(), "moved the table " + ids["1"] + " (\"T1\") from no server to a\n" +  //
+                           "moved the table " + ids["3"] + " (\"T3\") from old to a\n" +     //
+                           "moved the table " + ids["5"] + " (\"T5\") from old to b\n" +     //
+                           "moved the table " + ids["6"] + " (\"T6\") from no server to a\n" +
+                           "moved 4 tables; 1 stay on servers that are starting or running; now a 3 b 2\n");
+  ASSERT_EQ(Run({"tables", "assign", "--servers", "a,b"}), 0) << err.str();
+  EXPECT_EQ(out.str(), "moved 0 tables; 1 stay on servers that are starting or running; now a 3 b 2\n") << "assigned tables stay";
+  ASSERT_EQ(Run({"tables", "list"}), 0);
+  EXPECT_NE(out.str().find(ids["2"] + "\tPoker36\tActive\t2\tbusy"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("Terminated\t0\told"), std::string::npos) << out.str();
+}
+
 TEST_F(AdminCommandsTest, BadCommandLinesAreUsageErrors) {
   EXPECT_EQ(Run({}), 2);
   EXPECT_EQ(Run({"tables", "explode"}), 2);
@@ -101,6 +135,9 @@ TEST_F(AdminCommandsTest, EveryMistakeInTheOptionsGetsItsOwnError) {
       {{"settings", "starting-balance", "3000000000"}, {"the starting balance 3000000000 is out of range (0 to 2147483647)"}},
       {{"version", "set-min", "1.2", "extra"}, {"version set-min: unexpected word 'extra'"}},
       {{"users", "show"}, {"users show needs --email or --id"}},
+      {{"tables", "assign"}, {"tables assign needs --servers"}},
+      {{"tables", "assign", "--servers", "a,,b"}, {"--servers is a list of server ids (without '/') separated by commas, not 'a,,b'"}},
+      {{"tables", "assign", "--servers", "a,a"}, {"--servers names a twice"}},
   };
   ASSERT_EQ(Run({"users", "create", "--email", "a@example.org", "--password", "secret-1"}), 0) << err.str();
   for (const auto& c : cases) {
