@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,11 @@ TEST(LoadDriverTest, TwoServersAndTwoWorkersPlayAndTheReportCountsEachServersMov
 }
 
 TEST(LoadDriverTest, ASoakChurnsPlayersAndServersAndFindsEveryChipAndTheMemoryBack) {
+  // A sanitized server holds what it frees in quarantine (up to 256 MiB), which the memory check
+  // would read as growth a game: the soak's processes reuse freed memory at once instead.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string options = sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":" : std::string();
+  ::setenv("ASAN_OPTIONS", (options + "quarantine_size_mb=0").c_str(), 1);
   int status = 0;
   const std::string report = RunLoad({"--soak", "--tables", "4", "--servers", "2", "--workers", "2", "--duration", "12", "--leave-rate", "1",
                                       "--drop-rate", "1", "--restart-every", "3"},
