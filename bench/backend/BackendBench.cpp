@@ -1,21 +1,20 @@
 // The backend service's timings on loopback, through seka-backend's own code in this process:
 // a document read and a partial update by 64 concurrent callers (p50, p99, calls per second), a
 // write reaching 1,000 listening clients, and the match-history page of one user among 100,000
-// stored matches. The storage is the embedded SQLite file; MakeStorage is the one place where
-// another kind of storage plugs in.
+// stored matches. On the embedded SQLite store always, and on PostgreSQL when SEKA_BENCH_POSTGRES
+// holds a libpq connection string (see StoreKinds.h).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <thread>
 
 #include "FirebaseClient/FirebaseObjects.h"
 #include "MatchStoreFiller.h"
+#include "StoreKinds.h"
 #include "backend/Backend.h"
-#include "backend/SqliteStorage.h"
 #include "backend/service/LocalService.h"
 #include "engine/Drivers.h"
 #include "engine/Log.h"
@@ -29,19 +28,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kCallers = 64;
 constexpr int kListeners = 1000;
 
-std::string BenchDirectory() {
-  const auto dir = std::filesystem::temp_directory_path() / "seka-backend-bench";
-  std::filesystem::create_directories(dir);
-  return dir.string();
-}
+using backendbench::StoreKind;
 
-// The storage of a bench's service: the SQLite file `name` in the bench directory.
-service::LocalService::StorageFactory MakeStorage(const std::string& name) {
-  const std::string file = BenchDirectory() + "/" + name + ".db";
-  return [file] { return std::make_unique<SqliteStorage>(SqliteStorage::Settings{file}); };
-}
-
-std::unique_ptr<service::LocalService> StartService(const std::string& name) {
+std::unique_ptr<service::LocalService> StartService(const StoreKind& kind, const std::string& dataSet) {
   service::ServiceSettings settings;
   settings.port = 0;
   settings.passwordCost = PasswordHasher::Cost::Minimal();
@@ -49,7 +38,7 @@ std::unique_ptr<service::LocalService> StartService(const std::string& name) {
   settings.logRefusals = false;
   settings.limits.signInsPerAddress = 1'000'000;
   settings.limits.maxConnections = 100'000;
-  auto local = std::make_unique<service::LocalService>(settings, MakeStorage(name));
+  auto local = std::make_unique<service::LocalService>(settings, [&kind, dataSet] { return kind.connect(dataSet); });
   if (auto started = local->Start(); !started) {
     std::fprintf(stderr, "backend_bench: %s\n", started.error().Message().c_str());
     std::exit(1);
@@ -127,23 +116,22 @@ std::vector<std::unique_ptr<Backend>> OpenCallers(engine::ManualDriver& driver, 
   return callers;
 }
 
-void DocumentRead(benchmark::State& state) {
+void DocumentRead(benchmark::State& state, const StoreKind& kind) {
   engine::Runtime runtime;
   engine::ManualDriver driver(runtime);
-  std::filesystem::remove(BenchDirectory() + "/read.db");
-  auto local = StartService("read");
+  kind.empty("read");
+  auto local = StartService(kind, "read");
   auto callers = OpenCallers(driver, *local, BackendOptions::Mode::Service, kCallers);
   Await(driver, callers[0]->documents().DocAt("tables/t1").Set({{"Name", "Стіл 1"}, {"PlayersCount", 3}, {"Order", 1}}));
   Concurrently(state, driver, 20'000,
                [&](int i) { return callers[static_cast<std::size_t>(i)]->documents().DocAt("tables/t1").Get(ReadSource::Server); });
 }
-BENCHMARK(DocumentRead)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-void PartialUpdate(benchmark::State& state) {
+void PartialUpdate(benchmark::State& state, const StoreKind& kind) {
   engine::Runtime runtime;
   engine::ManualDriver driver(runtime);
-  std::filesystem::remove(BenchDirectory() + "/update.db");
-  auto local = StartService("update");
+  kind.empty("update");
+  auto local = StartService(kind, "update");
   auto admin = std::make_unique<Backend>(local->CallerOptions(BackendOptions::Mode::Service));
   Await(driver, admin->CheckStore());
   auto callers = OpenCallers(driver, *local, BackendOptions::Mode::Client, kCallers);
@@ -159,15 +147,14 @@ void PartialUpdate(benchmark::State& state) {
     return editable[static_cast<std::size_t>(i)].Update({{"nickname", "bench"}, {"avatar", ++avatar % 10}});
   });
 }
-BENCHMARK(PartialUpdate)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // One write of a document that 1,000 clients listen to: the time until each of them has it.
-void WriteToListeners(benchmark::State& state) {
+void WriteToListeners(benchmark::State& state, const StoreKind& kind) {
   engine::Log::SetStderrLevel(engine::LogLevel::Error);
   engine::Runtime runtime;
   engine::ManualDriver driver(runtime);
-  std::filesystem::remove(BenchDirectory() + "/fanout.db");
-  auto local = StartService("fanout");
+  kind.empty("fanout");
+  auto local = StartService(kind, "fanout");
   auto writer = std::make_unique<Backend>(local->CallerOptions(BackendOptions::Mode::Service));
   Await(driver, writer->CheckStore());
   Await(driver, writer->documents().DocAt("tables/t1").Set({{"n", 0}}));
@@ -200,7 +187,6 @@ void WriteToListeners(benchmark::State& state) {
   }
   for (auto& subscription : subscriptions) subscription.Stop();
 }
-BENCHMARK(WriteToListeners)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 constexpr int kMatches = 100'000;
 constexpr int kUsers = 1000;
@@ -208,8 +194,8 @@ constexpr const char* kHeavyUser = "heavy-user";
 
 // 100,000 matches over the last two days, six players each drawn from 1,000 users, and one
 // user who played a third of them. Built once and kept between runs.
-void BuildHistory(Timestamp now) {
-  auto storage = MakeStorage("history")();
+void BuildHistory(const StoreKind& kind, Timestamp now) {
+  auto storage = kind.connect("history");
   if (!storage->Open().ok()) std::exit(1);
   storage->EnsureCompositeIndex(StoredRecordIndexes()[0]);
   QuerySpec all{ResourcePath().Child("matches"), {}, {}, {}, {}};
@@ -222,12 +208,12 @@ void BuildHistory(Timestamp now) {
   MatchStoreFiller::Fill(*storage, now, settings);
 }
 
-void HistoryQuery(benchmark::State& state, const std::string& user) {
+void HistoryQuery(benchmark::State& state, const StoreKind& kind, const std::string& user) {
   const Timestamp now = Timestamp::FromTimePoint(std::chrono::system_clock::now());
-  BuildHistory(now);
+  BuildHistory(kind, now);
   engine::Runtime runtime;
   engine::ManualDriver driver(runtime);
-  auto local = StartService("history");
+  auto local = StartService(kind, "history");
   Backend store(local->CallerOptions(BackendOptions::Mode::Service));
   Await(driver, store.CheckStore());
   auto page = store.documents()
@@ -249,9 +235,23 @@ void HistoryQuery(benchmark::State& state, const std::string& user) {
     useCursor = !useCursor;
   }
 }
-BENCHMARK_CAPTURE(HistoryQuery, typical_user, std::string("user-17"))->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(HistoryQuery, user_in_a_third_of_all_matches, std::string(kHeavyUser))->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  for (const StoreKind& kind : backendbench::StoreKinds("seka-backend-bench")) {
+    const auto once = [&kind](const std::string& name, void (*run)(benchmark::State&, const StoreKind&)) {
+      benchmark::RegisterBenchmark((name + "/" + kind.name).c_str(), run, kind)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+    };
+    once("DocumentRead", DocumentRead);
+    once("PartialUpdate", PartialUpdate);
+    once("WriteToListeners", WriteToListeners);
+    for (const std::string user : {"user-17", kHeavyUser}) {
+      benchmark::RegisterBenchmark(("HistoryQuery/" + kind.name + (user == kHeavyUser ? "/user_in_a_third_of_all_matches" : "/typical_user")).c_str(),
+                                   HistoryQuery, kind, user)
+          ->Unit(benchmark::kMicrosecond)
+          ->UseRealTime();
+    }
+  }
+  return backendbench::RunRegisteredBenchmarks(argc, argv);
+}

@@ -8,61 +8,25 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <thread>
 
 #include "HistoryMatches.h"
-#include "backend/PostgresConnection.h"
-#include "backend/PostgresStorage.h"
-#include "backend/SqliteStorage.h"
+#include "StoreKinds.h"
 
 namespace {
 
 using namespace backend;
 
+using backendbench::CheckOrExit;
 using backendbench::kDay;
 using backendbench::kHeavyUser;
-
-void Check(const Result<void>& done, const char* what) {
-  if (!done) {
-    std::fprintf(stderr, "storage_bench: %s: %s\n", what, done.error().Message().c_str());
-    std::exit(1);
-  }
-}
-
-// Where one kind of storage keeps a named data set.
-struct StoreKind {
-  std::string name;
-  std::function<std::unique_ptr<Storage>(const std::string& dataSet)> connect;
-};
-
-std::vector<StoreKind> Kinds() {
-  std::vector<StoreKind> kinds;
-  kinds.push_back({"sqlite", [](const std::string& dataSet) -> std::unique_ptr<Storage> {
-                     const auto dir = std::filesystem::temp_directory_path() / "seka-storage-bench";
-                     std::filesystem::create_directories(dir);
-                     return std::make_unique<SqliteStorage>(SqliteStorage::Settings{(dir / (dataSet + ".db")).string()});
-                   }});
-  const char* server = std::getenv("SEKA_BENCH_POSTGRES");
-  if (server != nullptr && *server != '\0') {
-    kinds.push_back({"postgres", [server = std::string(server)](const std::string& dataSet) -> std::unique_ptr<Storage> {
-                       PostgresConnection admin;
-                       Check(admin.Open(server), "connecting to SEKA_BENCH_POSTGRES");
-                       // The data set names are this file's constants.
-                       Check(admin.Execute("CREATE SCHEMA IF NOT EXISTS bench_" + dataSet), "making the bench schema");
-                       return std::make_unique<PostgresStorage>(
-                           PostgresStorage::Settings{server + " options='-csearch_path=bench_" + dataSet + "'"});
-                     }});
-  }
-  return kinds;
-}
+using backendbench::StoreKind;
 
 WriteOperation SetOp(const ResourcePath& path, Map fields) { return WriteOperation{WriteOperation::Kind::Set, path, std::move(fields), {}}; }
 
 std::unique_ptr<Storage> Opened(const StoreKind& kind, const std::string& dataSet) {
   auto storage = kind.connect(dataSet);
-  Check(storage->Open(), "opening the store");
+  CheckOrExit(storage->Open(), "opening the store");
   return storage;
 }
 
@@ -94,7 +58,7 @@ void HistoryPage(benchmark::State& state, const StoreKind& kind, const std::stri
 void ReadDocument(benchmark::State& state, const StoreKind& kind) {
   auto storage = Opened(kind, "small");
   const ResourcePath path = ResourcePath::Parse("users/bench/states/editable");
-  Check(storage->Commit({SetOp(path, {{"nickname", "bench"}, {"avatar", 3}})}), "storing the document");
+  CheckOrExit(storage->Commit({SetOp(path, {{"nickname", "bench"}, {"avatar", 3}})}), "storing the document");
   for (auto _ : state) {
     auto read = storage->ReadDocument(path);
     if (!read.ok() || !read.value()) state.SkipWithError("the read failed");
@@ -104,7 +68,7 @@ void ReadDocument(benchmark::State& state, const StoreKind& kind) {
 void PartialUpdate(benchmark::State& state, const StoreKind& kind) {
   auto storage = Opened(kind, "small");
   const ResourcePath path = ResourcePath::Parse("users/bench/states/editable");
-  Check(storage->Commit({SetOp(path, {{"nickname", "bench"}, {"avatar", 3}})}), "storing the document");
+  CheckOrExit(storage->Commit({SetOp(path, {{"nickname", "bench"}, {"avatar", 3}})}), "storing the document");
   int avatar = 0;
   for (auto _ : state) {
     auto done = storage->Commit({WriteOperation{WriteOperation::Kind::Update, path, {{"nickname", "bench"}, {"avatar", ++avatar % 10}}, {}}});
@@ -115,7 +79,7 @@ void PartialUpdate(benchmark::State& state, const StoreKind& kind) {
 void ConditionalDebit(benchmark::State& state, const StoreKind& kind) {
   auto storage = Opened(kind, "small");
   const ResourcePath path = ResourcePath::Parse("users/bench/states/readonly");
-  Check(storage->Commit({SetOp(path, {{"balance", std::int64_t{1} << 60}})}), "storing the balance");
+  CheckOrExit(storage->Commit({SetOp(path, {{"balance", std::int64_t{1} << 60}})}), "storing the balance");
   for (auto _ : state) {
     auto done = storage->Commit({WriteOperation{WriteOperation::Kind::Increment, path, {}, {{"balance", -1}}, 0}});
     if (!done) state.SkipWithError(done.error().Message().c_str());
@@ -129,7 +93,7 @@ void ChangeNoticedElsewhere(benchmark::State& state, const StoreKind& kind) {
   const ResourcePath path = ResourcePath::Parse("tables/bench");
   int n = 0;
   for (auto _ : state) {
-    Check(writer->Commit({SetOp(path, {{"n", ++n}})}), "writing");
+    CheckOrExit(writer->Commit({SetOp(path, {{"n", ++n}})}), "writing");
     while (true) {
       auto changed = watcher->ChangedElsewhere();
       if (!changed.ok()) {
@@ -144,7 +108,7 @@ void ChangeNoticedElsewhere(benchmark::State& state, const StoreKind& kind) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (const StoreKind& kind : Kinds()) {
+  for (const StoreKind& kind : backendbench::StoreKinds("seka-storage-bench")) {
     const std::string& name = kind.name;
     benchmark::RegisterBenchmark(("HistoryPage/" + name + "/typical_user").c_str(), HistoryPage, kind, std::string("user-17"))
         ->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -157,9 +121,5 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime();
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return backendbench::RunRegisteredBenchmarks(argc, argv);
 }
