@@ -14,7 +14,8 @@ std::string ClientOptions::HelpText(const std::string& gameCommands) {
          "\n"
          "Options:\n") +
          backend::BackendCallerOptions::HelpText(false) +
-         std::string("  --profile DIR     where this client keeps its sign-in (default var/profile)\n"
+         std::string("  --profile DIR     where this client keeps its sign-in (default: var/profiles/EMAIL with\n"
+         "                    --email, one per user; var/profile without)\n"
          "  --headless        run without a window (tests and scripted clients)\n"
          "  --frames N        quit after N frames (default: run until closed)\n"
          "  --fps N           frames per second of the frame loop (default 60)\n"
@@ -23,7 +24,8 @@ std::string ClientOptions::HelpText(const std::string& gameCommands) {
          "  --help            show this text\n"
          "\n"
          "Scripted mode (for tests and for starting table connections by hand):\n"
-         "  --email E --password P   sign in as this user\n"
+         "  --email E --password P   sign in as this user (without them: the user of the profile's\n"
+         "                    kept sign-in, named by the signed-in line)\n"
          "  --table ID        join this table as the lobby does (its server record gives the address,\n"
          "                    the port and the certificate to pin), through the network scene\n"
          "  --script TEXT     commands separated by ';', run in order once the table is joined:\n"
@@ -43,7 +45,7 @@ std::string ClientOptions::HelpText(const std::string& gameCommands) {
          "  --step-timeout S  seconds a step may wait without progress before the script fails (default 20)\n"
          "\n"
          "  The scripted client prints one line per event on standard output:\n"
-         "    signed-in UID | server IP PORT | connecting TABLE | table-scene NAME | admitted |\n"
+         "    signed-in UID EMAIL | server IP PORT | connecting TABLE | table-scene NAME | admitted |\n"
          "    seated N | approved BALANCE | unseated | account BALANCE ACTIVEGAME|none |\n"
          "    chat NICKNAME: TEXT | chat-emoji NICKNAME N | offline REASON | done | error TEXT\n"
          "  and exits with 0 when the script ran to its end, 1 when a step failed.\n";
@@ -124,5 +126,26 @@ std::optional<ClientOptions> ClientOptions::Parse(int argc, char** argv, std::st
     message = "--email and --password go together";
     return std::nullopt;
   }
+  if (options.profileDirectory.empty()) options.profileDirectory = DefaultProfile(options.email);
   return options;
+}
+
+std::string ClientOptions::DefaultProfile(const std::string& email) {
+  if (email.empty()) return "var/profile";
+  // One path segment, the same for the same e-mail and different for different ones: letters,
+  // digits and "@._-" stay, every other byte becomes %XX.
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string name;
+  for (const char c : email) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '@' || c == '.' || c == '_' || c == '-') {
+      name += c;
+    } else {
+      name += '%';
+      name += kHex[byte >> 4];
+      name += kHex[byte & 0xF];
+    }
+  }
+  if (name == "." || name == "..") name = "%2E" + name.substr(1);
+  return "var/profiles/" + name;
 }

@@ -8,7 +8,9 @@
 // The command line of seka-client.
 struct ClientOptions {
   backend::BackendCallerOptions backend;  // the service; a client never opens a store
-  std::string profileDirectory = "var/profile";
+  // Where the sign-in is kept: --profile, else var/profiles/EMAIL with --email (each user his
+  // own), else var/profile (the window's sign-in). See DefaultProfile.
+  std::string profileDirectory;
   bool headless = false;
   long frames = 0;  // 0: run until the window closes or a signal arrives
   double fps = 60;
@@ -22,6 +24,10 @@ struct ClientOptions {
   double stepTimeout = 20;  // seconds a script step may wait
 
   bool scripted() const { return !email.empty() || !tableId.empty() || !script.empty(); }
+
+  // The sign-in folder of a client given no --profile: one per e-mail, so that two scripted
+  // players never share (or take over) a sign-in.
+  static std::string DefaultProfile(const std::string& email);
 
   // `gameCommands`: the help lines of the games' script commands (ClientGames::ScriptHelp).
   static std::string HelpText(const std::string& gameCommands);

@@ -1,5 +1,7 @@
 #include "ClientScenes.h"
 
+#include <chrono>
+
 #include "DevToolsScene.h"
 #include "MainScene.h"
 #include "SignInScene.h"
@@ -21,6 +23,8 @@
 std::unique_ptr<net::ClientTransport> ClientScenes::PinnedTlsTransport(const ClientConnectionArgs& args) {
   net::TlsClientSettings settings;
   settings.pinnedFingerprint = args.serverCertSha256;
+  // A server that is down or behind a stale record is reported within seconds.
+  settings.connectTimeout = std::chrono::seconds(5);
   return std::make_unique<net::TlsClientTransport>(std::move(settings));
 }
 

@@ -20,12 +20,17 @@ ScriptActivity::State PokerPlayActivity::Update(ScriptActivityReport& report) {
 
   const bool playing = table->IsPlaying();
   if (!playing) seenIdle_ = true;
-  if (playing && !wasPlaying_ && seenIdle_) counting_ = true;
+  if (playing && !wasPlaying_ && seenIdle_) {
+    counting_ = true;
+    settlementsAtStart_ = player->lastSettlementClient().count;
+  }
   if (!playing && wasPlaying_ && counting_) {
     counting_ = false;
     ++finished_;
-    report.lines.push_back("game-finished " + std::to_string(finished_) + " balance " +
-                           std::to_string(std::int64_t{player->balance} + player->balanceToAdd));
+    // A game cut short without a settlement of his leaves what the table shows.
+    const PokerTablePlayer::Settlement& settled = player->lastSettlementClient();
+    const std::int64_t balance = settled.count != settlementsAtStart_ ? settled.balance : std::int64_t{player->balance};
+    report.lines.push_back("game-finished " + std::to_string(finished_) + " balance " + std::to_string(balance + player->balanceToAdd));
   }
   wasPlaying_ = playing;
   return finished_ >= games_ ? State::Done : State::Running;

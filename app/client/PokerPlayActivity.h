@@ -9,7 +9,8 @@ class PokerTablePlayer;
 // The script command "play G [SEED]": a PokerBot plays the local player's seat until G whole
 // games of the table (started and ended while it plays) are over, printing after each one
 //   game-finished N balance B
-// with N counted from 1 and B his table money (balance and pending buy-in). It fails when he
+// with N counted from 1 and B his table money (balance and pending buy-in) as the game's
+// settlement left it, even when a stop returned it to his account at once. It fails when he
 // loses his seat.
 class PokerPlayActivity final : public ScriptActivity {
  public:
@@ -27,4 +28,5 @@ class PokerPlayActivity final : public ScriptActivity {
   bool seenIdle_ = false;
   bool counting_ = false;
   bool wasPlaying_ = false;
+  int settlementsAtStart_ = 0;
 };

@@ -17,6 +17,7 @@
 #include "Networking/ClientNetworkReferencer.h"
 #include "Networking/ClientSceneLoader.h"
 #include "Networking/TablePlayer.h"
+#include "Networking/TablesNetworkManager.h"
 #include "backend/Backend.h"
 #include "backend/UserSession.h"
 #include "engine/Application.h"
@@ -48,12 +49,14 @@ void ScriptedSession::OnSceneLoaded(engine::Scene& scene) {
 void ScriptedSession::LateUpdate() {
   // After every Update of the frame: a stopped client has stored its reason already, and the
   // offline scene (whose popup consumes it) loads only at the next frame.
-  const bool clientActive = net::NetworkClient::Active() != nullptr;
-  if (clientWasActive_ && !clientActive) {
+  // The manager tells, since a refused connection may start and end within one frame.
+  const TablesNetworkManager* manager = TablesNetworkManager::singleton();
+  if (manager != nullptr && manager->clientEnded() && !offline_) {
     offline_ = true;
-    Print("offline " + ToString(StaticLinkingFields::disconnectReason));
+    offlineReason_ = ToString(StaticLinkingFields::disconnectReason);
+    connectFailure_ = manager->connectFailure();
+    Print("offline " + offlineReason_);
   }
-  clientWasActive_ = clientActive;
   chatLog_.Follow();
   const bool admitted = TablePlayer::LocalPlayer() != nullptr;
   if (admitted && !admitted_) Print("admitted");
@@ -104,7 +107,12 @@ engine::Routine ScriptedSession::Run() {
       co_await Until([this] { return FirebaseIntegration::User() == signIn_.Result(); });
     }
     if (FirebaseIntegration::User() == nullptr) co_return Fail("sign-in did not take effect");
-    Print("signed-in " + FirebaseIntegration::User()->userId());
+  }
+  // Without --email the profile's kept sign-in plays: the line names whose it is.
+  if (const auto& user = FirebaseIntegration::User(); user != nullptr) {
+    Print("signed-in " + user->userId() + " " + user->email());
+  } else if (!settings_.tableId.empty()) {
+    co_return Fail("no user is signed in (give --email and --password, or the --profile of a signed-in client)");
   }
 
   if (!settings_.tableId.empty()) {
@@ -143,11 +151,17 @@ engine::Routine ScriptedSession::Run() {
     // Kept in a member, not across the wait in the routine's frame.
     currentWait_ = Begin(step);
     if (!currentWait_.error.empty()) co_return Fail(currentWait_.error);
-    co_await Until(currentWait_.done);
-    if (!currentWait_.done()) co_return Fail("timeout " + step.Text());
+    // A step that needs the table ends when the connection does.
+    co_await Until([this] { return currentWait_.done() || offline_; });
+    if (!currentWait_.done()) co_return Fail(offline_ ? OfflineFailure(step) : "timeout " + step.Text());
     if (currentWait_.report) Print(currentWait_.report());
   }
   Finish();
+}
+
+std::string ScriptedSession::OfflineFailure(const ScriptStep& step) const {
+  if (!connectFailure_.empty()) return connectFailure_;
+  return step.Text() + ": the connection ended (" + offlineReason_ + ")";
 }
 
 bool ScriptedSession::NeedsSignIn() const {

@@ -67,6 +67,8 @@ class ScriptedSession : public engine::Component {
   // The join's two reads, as the lobby makes them; an error text, or empty.
   std::string ReadServerOfTable();
   bool NeedsSignIn() const;
+  // Why a step that needed the table failed once the connection had ended.
+  std::string OfflineFailure(const ScriptStep& step) const;
   std::string PrintAccount();
   std::string ConnectToServer();
   // A wait for `done`, which gives up once the step timeout has passed; test `done` after it.
@@ -93,8 +95,9 @@ class ScriptedSession : public engine::Component {
   tasks::Task<std::shared_ptr<backend::UserSession>> signIn_ = tasks::Task<std::shared_ptr<backend::UserSession>>::FromError("not signed in");
   tasks::Task<backend::Document> accountRead_ = tasks::Task<backend::Document>::FromError("not read");
   // Connection events, seen from the frame loop.
-  bool clientWasActive_ = false;
   bool admitted_ = false;
   bool offline_ = false;
+  std::string offlineReason_;
+  std::string connectFailure_;
   ScriptedChatLog chatLog_{&ScriptedSession::Print};
 };

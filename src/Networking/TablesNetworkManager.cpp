@@ -93,7 +93,13 @@ void TablesNetworkManager::OnClientConnect() {
 }
 
 void TablesNetworkManager::OnClientDisconnect() {}
-void TablesNetworkManager::OnClientError(const std::string&) {}
+void TablesNetworkManager::OnClientError(const std::string& error) {
+  // A transport error before the server answered: it was never reached (refused, timed out,
+  // not the pinned certificate). The server's own refusals come with a reason instead.
+  if (StaticLinkingFields::connectionWasSuccessful || StaticLinkingFields::disconnectReason != DisconnectReason::Silent) return;
+  connectFailure_ = "cannot connect to the table server at " + networkAddress + ":" + std::to_string(port) + ": " + error;
+  engine::Log::Error(connectFailure_);
+}
 void TablesNetworkManager::OnClientNotReady() {}
 
 void TablesNetworkManager::OnStartServer() {
@@ -109,6 +115,7 @@ void TablesNetworkManager::OnStopServer() {
 }
 
 void TablesNetworkManager::OnStopClient() {
+  clientEnded_ = true;
   if (tablesManager) tablesManager->OnStopClient();
   if (clientSceneLoader) clientSceneLoader->UnloadActiveScene();
   if (!clientOfflineSceneName.empty() && engine::Runtime::Exists()) engine::Runtime::Current().scenes().LoadScene(clientOfflineSceneName);

@@ -43,6 +43,13 @@ class TablesNetworkManager : public net::NetworkManager {
   // not ready yet.
   void ClientSceneLoaded();
 
+  // Client: the table connection this manager started has ended (it may have ended in the
+  // frame it started).
+  bool clientEnded() const { return clientEnded_; }
+  // Client: why the table server could not be reached ("cannot connect to the table server at
+  // IP:PORT: ERROR"); empty when the connection was made or was refused by the server itself.
+  const std::string& connectFailure() const { return connectFailure_; }
+
  protected:
   void Awake() override;
   void Start() override;
@@ -70,4 +77,6 @@ class TablesNetworkManager : public net::NetworkManager {
   void StartTableClient();
 
   static inline engine::Ref<TablesNetworkManager> singleton_;
+  bool clientEnded_ = false;
+  std::string connectFailure_;
 };

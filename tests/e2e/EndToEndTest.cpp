@@ -2,9 +2,15 @@
 // temporary backend file with this test, which reads the outcome from the store.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +39,7 @@ TEST_F(EndToEndTest, AScriptedClientJoinsOverTlsTakesASeatAndLeavesWithItsMoneyB
   ChildProcess client(SEKA_E2E_CLIENT, {"--headless", "--backend", backendUrl, "--backend-pin", backendPin, "--profile", dir.File("profile"), "--email", kEmail,
                                         "--password", kPassword, "--table", tableId, "--script",
                                         "account; await admitted; sit 0; await approved; pause; leave"});
-  const std::vector<std::string> untilPause{"signed-in " + userId,
+  const std::vector<std::string> untilPause{"signed-in " + userId + " " + kEmail,
                                             "server 127.0.0.1 " + std::to_string(ready->port),
                                             "connecting " + tableId,
                                             "account 1000 none",
@@ -60,6 +66,80 @@ TEST_F(EndToEndTest, AScriptedClientJoinsOverTlsTakesASeatAndLeavesWithItsMoneyB
   EXPECT_FALSE(account.activeGame.has_value());
   EXPECT_EQ(Read("tables/" + tableId).ToRecord<PokerTableSetup>()->Status, TableStatus::Terminated);
   EXPECT_EQ(Read(std::string("servers/") + kServerId).ToRecord<GameServerData>()->Status, GameServerStatus::Terminated);
+}
+
+// A scripted client's lines up to its end, and its exit status.
+struct ScriptedRun {
+  std::vector<std::string> lines;
+  std::optional<int> status;
+};
+
+ScriptedRun RunScripted(const std::vector<std::string>& arguments) {
+  ChildProcess client(SEKA_E2E_CLIENT, arguments);
+  while (client.ReadLine(kProcessTimeout)) {
+  }
+  return {client.lines(), client.Wait(kProcessTimeout)};
+}
+
+// A server that is down, or a record whose address listens but never answers, is reported at
+// once (not after the step's time-out) with the address the client tried.
+TEST_F(EndToEndTest, AClientWhoseServerCannotBeReachedSaysSoWithTheAddressItTried) {
+  auto server = StartServer(SEKA_E2E_SERVER);
+  ASSERT_TRUE(server);
+  const int stoppedPort = ready->port;
+  Stop(*server);
+
+  // Accepts connections into its backlog and never reads them: the handshake cannot end.
+  const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(silent, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(silent, 4), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const int silentPort = ntohs(address.sin_port);
+
+  struct Case {
+    int port;
+    std::string reason;
+  };
+  for (const Case& c : {Case{stoppedPort, ""}, Case{silentPort, "connecting to 127.0.0.1:" + std::to_string(silentPort) + " timed out"}}) {
+    ASSERT_TRUE(Await(Service().documents().DocAt(std::string("servers/") + kServerId).Update({{"Port", c.port}})).IsCompletedSuccessfully());
+    const ScriptedRun run = RunScripted({"--headless", "--backend", backendUrl, "--backend-pin", backendPin, "--profile", dir.File("profile"), "--email", kEmail,
+                                         "--password", kPassword, "--table", tableId, "--step-timeout", "120", "--script", "await admitted; leave"});
+    ASSERT_FALSE(run.lines.empty());
+    const std::string expected = "error cannot connect to the table server at 127.0.0.1:" + std::to_string(c.port) + ": ";
+    EXPECT_EQ(run.lines.back().rfind(expected, 0), 0u) << run.lines.back();
+    if (!c.reason.empty()) {
+      EXPECT_EQ(run.lines.back(), expected + c.reason);
+    }
+    EXPECT_EQ(run.status, 1);
+  }
+  ::close(silent);
+}
+
+// Each client keeps the sign-in of its own profile; one started without --email names the user
+// it plays as, and one with nobody signed in refuses to join.
+TEST_F(EndToEndTest, AClientWithoutAnEmailSaysWhoSignedInOrThatNobodyDid) {
+  const std::vector<std::string> backend{"--headless", "--backend", backendUrl, "--backend-pin", backendPin};
+  const auto with = [&backend](std::vector<std::string> words) {
+    words.insert(words.begin(), backend.begin(), backend.end());
+    return words;
+  };
+  const std::string signedIn = "signed-in " + userId + " " + kEmail;
+  ScriptedRun run = RunScripted(with({"--profile", dir.File("profile"), "--email", kEmail, "--password", kPassword, "--script", "account"}));
+  EXPECT_EQ(run.lines, (std::vector<std::string>{signedIn, "account 1000 none", "done"}));
+  EXPECT_EQ(run.status, 0);
+
+  run = RunScripted(with({"--profile", dir.File("profile"), "--script", "account"}));
+  EXPECT_EQ(run.lines, (std::vector<std::string>{signedIn, "account 1000 none", "done"}));
+  EXPECT_EQ(run.status, 0);
+
+  run = RunScripted(with({"--profile", dir.File("nobody"), "--table", tableId, "--script", "await admitted"}));
+  EXPECT_EQ(run.lines, (std::vector<std::string>{"error no user is signed in (give --email and --password, or the --profile of a signed-in client)"}));
+  EXPECT_EQ(run.status, 1);
 }
 
 // A raw client of this process: it sends one handshake request with the given token and

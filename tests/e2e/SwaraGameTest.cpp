@@ -103,6 +103,55 @@ TEST_F(SwaraGameTest, ThreeScriptedClientsPlayTwentyGamesAndEveryChipIsAccounted
 // their bound), none is lost or counted twice, and the clients play on.
 TEST_F(SwaraGameTest, TheBackendRestartsDuringTheGamesAndNoChipIsLostOrCountedTwice) { Play(8, true); }
 
+// The server is stopped while a settled game's end is shown: it returns the table money at
+// once, and each player's line still tells what the game left him on the table.
+TEST_F(SwaraGameTest, AStopAtAGamesEndLeavesEachPlayersLineWithHisTableMoney) {
+  const std::vector<Player> players{Player{kEmail, userId, 1000}, AddUser("bohdan@example.test", 1000)};
+  const auto created = RunToEnd(SEKA_ADMIN, {"--backend", backendUrl, "--backend-pin", backendPin, "--credential", credentialFile, "tables", "create",
+                                             "--name", "Stop", "--server", kServerId, "--min-players", "2", "--blind", "10", "--min-buy-in", "100",
+                                             "--max-buy-in", "1000"});
+  ASSERT_TRUE(created);
+  const std::string table = created->substr(0, created->find('\n'));
+  // A long end of the game, so that the stop lands in it.
+  const std::string config = dir.File("server.json");
+  std::ofstream(config) << R"({"timings": {"turnTime": 10, "timeToStartMatch": 1, "timeToJoin": 30},
+                               "gameTimings": {"defaultAnimationTime": 0.05, "gameFinishAnimationTime": 2}})";
+  auto server = StartServer(SEKA_SERVER, {"--config", config});
+  ASSERT_TRUE(server);
+
+  std::vector<std::unique_ptr<ChildProcess>> clients;
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    const std::string script = "await admitted; sit " + std::to_string(i) + "; approve 500; play 5 " + std::to_string(i + 1) + "; leave";
+    clients.push_back(std::make_unique<ChildProcess>(
+        SEKA_CLIENT, std::vector<std::string>{"--headless", "--backend", backendUrl, "--backend-pin", backendPin, "--profile", dir.File("profile-" + std::to_string(i)),
+                                              "--email", players[i].email, "--password", kPassword, "--table", table, "--script", script}));
+  }
+  // The first settlement writes its match; the end of that game lasts seconds more.
+  const auto deadline = std::chrono::steady_clock::now() + kLineTimeout;
+  std::vector<MatchHistory> matches;
+  while ((matches = MatchesOf(table)).empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(matches.size(), 1u);
+  Stop(*server);
+
+  const MatchHistory& match = matches[0];
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    const std::vector<std::string> lines = RunToScriptEnd(*clients[i]);
+    const auto finished = std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("game-finished 1 ", 0) == 0; });
+    ASSERT_NE(finished, lines.end()) << clients[i]->Transcript();
+    const auto index = std::find(match.players.begin(), match.players.end(), players[i].userId) - match.players.begin();
+    const auto final = std::find_if(match.history.begin(), match.history.end(), [index](const MatchHistoryEntry& entry) {
+      return entry.action == MatchActionEnum::FinalBalanceValue && entry.userIndex == index;
+    });
+    ASSERT_NE(final, match.history.end()) << players[i].email;
+    EXPECT_GT(final->value, 0);
+    EXPECT_EQ(*finished, "game-finished 1 balance " + std::to_string(final->value)) << clients[i]->Transcript();
+    // The stop ended his script: the table has gone.
+    EXPECT_EQ(clients[i]->Wait(kProcessTimeout), 1) << clients[i]->Transcript();
+    // His table money went back to his account (and his share of a tie's bank with it).
+    EXPECT_GE(Read("users/" + players[i].userId + "/states/readonly").ToRecord<UserReadonlyData>()->balance, players[i].balanceBefore - 500 + final->value);
+  }
+}
+
 void SwaraGameTest::Play(int games, bool restartBackend) {
   // Accounts deep enough that no player runs dry over twenty games at a buy-in of at most 1000.
   std::vector<Player> players{Player{kEmail, userId, 1000 + 20'000}, AddUser("bohdan@example.test", 30'000),

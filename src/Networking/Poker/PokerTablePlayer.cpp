@@ -137,6 +137,8 @@ void PokerTablePlayer::OnGameFinishedRpc(int totalBank, int finalBet, int remain
     net::CallGuards::RpcCalledOnServer(TableNetworkCalls::GameFinishedRpc.signature.name());
     return;
   }
+  ++lastSettlement_.count;
+  lastSettlement_.balance = std::int64_t{preWinBalance} + remainderAmount + win;
   PokerSeatView* seat = BoundSeat();
   if (seat == nullptr) return;
   seat->ShowWinAnimation(totalBank, finalBet, remainderAmount, preWinBalance, win, hasWinners);

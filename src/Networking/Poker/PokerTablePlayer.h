@@ -72,6 +72,14 @@ class PokerTablePlayer : public TablePlayer {
 
   // Client: whether the local user may buy into the pending swara now.
   bool CanJoinSwaraClient() const;
+  // Client: his table balance as the last settled game left it (the balance before the return
+  // and the win, plus both), and how many settlements of his he has seen. A stop that follows
+  // the settlement returns the money at once; this keeps what the game left him.
+  struct Settlement {
+    int count = 0;
+    std::int64_t balance = 0;
+  };
+  const Settlement& lastSettlementClient() const { return lastSettlement_; }
   // Client: rebinds the seat widget (the table view's re-layout calls it).
   void ResetGUI();
 
@@ -117,6 +125,8 @@ class PokerTablePlayer : public TablePlayer {
   void OnRequestReApproveCmd();
   // The table to hand a move to: only while the game runs and he is its current player.
   PokerTableController* MoveTable() const;
+
+  Settlement lastSettlement_;
 
   // Client handlers.
   void OnActionTakenRpc(PokerAction action);

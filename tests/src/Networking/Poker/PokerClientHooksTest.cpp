@@ -191,6 +191,28 @@ TEST_F(PokerClientHooksTest, RemoteCallsReachTheBoundSeatOnly) {
   EXPECT_TRUE(view.calls.empty());
 }
 
+// What a settlement left a player on the table outlives the return of his money that a stop
+// makes right after it, with or without a seat widget.
+TEST_F(PokerClientHooksTest, TheClientKeepsWhatTheLastSettlementLeftHim) {
+  SpawnTable();
+  for (const bool laidOut : {true, false}) {
+    SCOPED_TRACE(laidOut ? "with a seat" : "without a seat");
+    view.laidOut = laidOut;
+    PokerTablePlayer& player = SpawnPlayer();
+    PokerTablePlayer* replica = Replica(player);
+    ASSERT_NE(replica, nullptr);
+    EXPECT_EQ(replica->lastSettlementClient().count, 0);
+    player.GameFinishedRpc(150, 40, 10, 60, 85, CardsEnum::AceOfHearts, CardsEnum::KingOfHearts, CardsEnum::QueenOfHearts, 310, true);
+    player.balance = 0;
+    net.Pump();
+    EXPECT_EQ(replica->balance, 0);
+    EXPECT_EQ(replica->lastSettlementClient().count, 1);
+    EXPECT_EQ(replica->lastSettlementClient().balance, 60 + 10 + 85);
+    engine::Destroy(player.gameObject());
+    net.Pump();
+  }
+}
+
 TEST_F(PokerClientHooksTest, TheTableDrivesTheTableViewAndReplaysWhatCameBefore) {
   engine::GameObject& object = engine::Instantiate(&PokerGame::BuildPoker36Table);
   object.GetComponent<net::MatchInterest>()->SetMatchId(match);
