@@ -55,7 +55,7 @@ ProfileScreen& BuildProfile(const UiFactory& ui, engine::GameObject& place, engi
   ui::InputField& email = ui.Input(column, "Email", "", UiRect::Item(56), UiInputOptions::ReadOnly()).field;
   ui.Label(column, "UserIdCaption", "Ідентифікатор гравця", Style::Caption, UiRect::Item(kCaption));
   ui::InputField& userId = ui.Input(column, "UserId", "", UiRect::Item(56), UiInputOptions::ReadOnly()).field;
-  userId.textComponent()->SetFontSize(ClientTheme::kFonts.caption);
+  userId.textComponent()->SetFontSize(ClientTheme::kFonts.identifier);
   auto& copyable = userId.gameObject().AddComponent<CopyableField>();
   copyable.inputField = &userId;
   copyable.copyNotification = &ui.Notice(modals, "CopiedNotice", "Ідентифікатор скопійовано");

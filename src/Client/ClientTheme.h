@@ -30,6 +30,7 @@ struct FontSizes {
   int heading = 40;
   int body = 28;
   int caption = 22;
+  int identifier = 15;  // the widest 28-character user id fits the profile column
   int button = 28;
   int value = 32;
 };

@@ -63,6 +63,12 @@ TEST_F(ScreenPicturesTest, RegistrationErrorProfileVersionGateAndDisconnectPopup
   Click(Object("MainScene", "Canvas/Modals/DisconnectPopup/Panel/Buttons/Confirm"));
   Render("main-profile");
   EXPECT_THAT(LayoutProblems(), IsEmpty());
+  // Ids are random: the widest one (28 of the widest letters) fits too.
+  auto& userId = Get<ui::InputField>("MainScene", "Canvas/Body/ProfilePlace/Profile/Content/UserId");
+  const std::string shown = userId.text();
+  userId.SetText(std::string(14, 'W') + std::string(14, 'M'));
+  EXPECT_THAT(LayoutProblems(), IsEmpty());
+  userId.SetText(shown);
 
   ExpectOk(Service()->documents().DocAt("global/general").Set({{"minClientVersion", "1.6"}}));
   ASSERT_TRUE(PumpUntil([&] { return Object("MainScene", "Canvas/Modals/VersionModal").activeSelf(); }));
