@@ -197,7 +197,20 @@ int ServerApp::Run(const std::atomic<int>& signals) {
 
   ServerSupervisor& supervisor =
       engine::KeptComponent<ServerSupervisor>(runtime, "ServerSupervisor", signals, engine::Ref<TablesManager>(tables), records, openTables);
-  engine::FixedRateDriver(runtime, options_.tickRate).Run();
+  // The server's clock reads the real time from here on, continuing the frames' clock: what is
+  // served between frames is stamped when it happens, so two turns never carry the same start.
+  const double clockStart = engine::Time::unscaledTime();
+  const auto realStart = std::chrono::steady_clock::now();
+  manager->server()->SetClock([clockStart, realStart] {
+    return clockStart + std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
+  });
+  engine::FixedRateDriver driver(runtime, options_.tickRate);
+  // Between frames the sockets are served: a command is applied and its state sent when it
+  // arrives, not at the next frame.
+  driver.SetWait([network = engine::Ref<TablesNetworkManager>(manager)](std::chrono::steady_clock::time_point nextFrame) {
+    if (network) network->ServeUntil(nextFrame);
+  });
+  driver.Run();
 
   // The quit has returned every table balance; what is left is closed in the backend.
   supervisor.CloseRemaining();

@@ -22,7 +22,6 @@ void ManualDriver::StepSeconds(double seconds) {
 }
 
 long FixedRateDriver::Run(const std::atomic<bool>* stop) {
-  using Clock = std::chrono::steady_clock;
   const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / framesPerSecond_));
   auto last = Clock::now();
   auto next = last;
@@ -34,6 +33,7 @@ long FixedRateDriver::Run(const std::atomic<bool>* stop) {
     next += period;
     auto now = Clock::now();
     if (next < now - period * 5) next = now;  // fell far behind: do not make up the frames
+    if (wait_) wait_(next);
     std::this_thread::sleep_until(next);
     auto resumed = Clock::now();
     delta = std::chrono::duration<double>(resumed - last).count();

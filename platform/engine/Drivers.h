@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 
 namespace engine {
 
@@ -27,7 +29,15 @@ class ManualDriver {
 // frame carries the real elapsed time.
 class FixedRateDriver {
  public:
+  using Clock = std::chrono::steady_clock;
+  // What the driver does between two frames, until the next one is due. It may return early:
+  // the next frame still starts no sooner than its time.
+  using Wait = std::function<void(Clock::time_point nextFrame)>;
+
   FixedRateDriver(Runtime& runtime, double framesPerSecond) : runtime_(runtime), framesPerSecond_(framesPerSecond) {}
+
+  // By default the driver sleeps between frames; a server serves its connections instead.
+  void SetWait(Wait wait) { wait_ = std::move(wait); }
 
   // Returns the number of frames run.
   long Run(const std::atomic<bool>* stop = nullptr);
@@ -35,6 +45,7 @@ class FixedRateDriver {
  private:
   Runtime& runtime_;
   double framesPerSecond_;
+  Wait wait_;
 };
 
 }  // namespace engine

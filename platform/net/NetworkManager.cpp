@@ -141,6 +141,10 @@ void NetworkManager::LateUpdate() {
   if (client_) client_->Flush();
 }
 
+void NetworkManager::ServeUntil(std::chrono::steady_clock::time_point deadline) {
+  if (server_) server_->ServeUntil(deadline);
+}
+
 void NetworkManager::OnApplicationQuit() {
   StopClient();
   StopServer();

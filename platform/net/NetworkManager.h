@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -62,6 +63,11 @@ class NetworkManager : public engine::Component {
   NetworkServer* server() const { return server_.get(); }
   NetworkClient* client() const { return client_.get(); }
   bool isNetworkActive() const { return server() != nullptr || client() != nullptr; }
+
+  // Between frames, until `deadline`: the started server serves what arrives at once (see
+  // NetworkServer::ServeUntil). Returns at once when no server runs. A server process's frame
+  // driver waits here instead of sleeping.
+  void ServeUntil(std::chrono::steady_clock::time_point deadline);
 
  protected:
   // Component callbacks.

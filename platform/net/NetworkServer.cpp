@@ -152,6 +152,21 @@ void NetworkServer::Poll() {
   transport_->Poll(events_);
   // Stopped: the transport still finishes its orderly closes; what it reports is over.
   if (!listening_) return;
+  HandleEvents();
+  DropOverdueConnections();
+}
+
+void NetworkServer::ServeUntil(std::chrono::steady_clock::time_point deadline) {
+  while (listening_ && std::chrono::steady_clock::now() < deadline) {
+    events_.clear();
+    transport_->WaitAndPoll(deadline, events_);
+    if (!listening_ || events_.empty()) continue;
+    HandleEvents();
+    SendDirtyState();
+  }
+}
+
+void NetworkServer::HandleEvents() {
   std::vector<TransportEvent> events = std::move(events_);
   events_.clear();
   for (TransportEvent& event : events) {
@@ -176,7 +191,6 @@ void NetworkServer::Poll() {
     hostInbox_.pop_front();
     OnTransportData(kHostConnectionId, message);
   }
-  DropOverdueConnections();
 }
 
 void NetworkServer::SendDirtyState() {

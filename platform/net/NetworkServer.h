@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -47,7 +48,8 @@ struct ServerCallbacks {
 // The frame loop drives it: Poll (the manager's per-frame callback) takes the transport's
 // events, runs the handlers and drops connections that did not authenticate in time;
 // SendDirtyState (the late per-frame callback) sends each changed class object to its
-// observers at its send interval and has the transport write what the frame queued. Keep polling a stopped server for a while: its transport may
+// observers at its send interval and has the transport write what the frame queued. Between
+// frames ServeUntil takes what arrives at once, so that a command waits for no frame. Keep polling a stopped server for a while: its transport may
 // still be closing connections in an orderly way.
 //
 // Order: messages leave at once, state at SendDirtyState; a remote call first sends the state
@@ -99,6 +101,9 @@ class NetworkServer final : public ObjectResolver {
 
   void Poll();
   void SendDirtyState();
+  // Between two frames, until `deadline`: takes each message as it arrives (within the read
+  // budgets of the last Poll), runs its handlers and sends the state they changed at once.
+  void ServeUntil(std::chrono::steady_clock::time_point deadline);
 
   ServerCallbacks callbacks;
   void SetAuthenticator(Authenticator* authenticator);
@@ -174,6 +179,8 @@ class NetworkServer final : public ObjectResolver {
   void OnTransportData(TransportConnectionId id, std::span<const std::uint8_t> data);
   void DropAfterBadData(ClientConnection& connection, const char* why);
   void DropOverdueConnections();
+  // Runs the handlers of the events the transport reported into events_.
+  void HandleEvents();
   void Refuse(ClientConnection& connection, const std::string& line, engine::LogLevel level = engine::LogLevel::Warning);
 
   // Authenticator verdicts.

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace net {
@@ -23,8 +25,9 @@ struct TransportEvent {
 };
 
 // The server side of a message transport: one reliable, ordered channel per connection,
-// carrying whole messages. Nothing happens between polls: the frame loop calls Poll, which
-// does the pending I/O without blocking and reports what happened.
+// carrying whole messages. The frame loop calls Poll, which does the pending I/O without
+// blocking and reports what happened; between two frames it may wait in WaitAndPoll, which
+// reports what arrives as it arrives.
 class ServerTransport {
  public:
   virtual ~ServerTransport() = default;
@@ -47,6 +50,13 @@ class ServerTransport {
   // Begins writing what was queued since the last poll, without blocking: the frame loop calls
   // it once a frame's messages are queued, so that they leave in that frame, not the next.
   virtual void Flush() = 0;
+  // Between polls: waits until some I/O is ready or `deadline` has passed, does what is ready
+  // as Poll does but within what is left of the read budgets the last Poll gave (a budget is
+  // per Poll, not per call), and appends what happened. A transport that cannot wait for its
+  // I/O only sleeps until the deadline.
+  virtual void WaitAndPoll(std::chrono::steady_clock::time_point deadline, std::vector<TransportEvent>&) {
+    std::this_thread::sleep_until(deadline);
+  }
 };
 
 // The client side: one connection to one server.

@@ -1,5 +1,6 @@
 #include "net/tls/TlsServerTransport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <optional>
@@ -125,6 +126,18 @@ class TlsServerTransport::Impl final : public TlsConnection::Listener {
     ExpireDeadlines();
   }
 
+  void WaitAndPoll(std::chrono::steady_clock::time_point deadline, std::vector<TransportEvent>& events) {
+    const bool had = !pending_.empty();
+    for (TransportEvent& event : pending_) events.push_back(std::move(event));
+    pending_.clear();
+    sink_ = &events;
+    // The sockets are waited on; the first handler to become ready ends the wait.
+    if (!had) io_.run_one_until(deadline);
+    PollReadyHandlers(io_, settings_.clock, std::min(settings_.clock.now() + settings_.pollTimeBudget, ClockDeadline(deadline)));
+    sink_ = &pending_;
+    ExpireDeadlines();
+  }
+
   void OnOpened(TlsConnection& connection) override {
     sink_->push_back(TransportEvent{TransportEvent::Kind::Connected, connection.id(), {}, {}});
   }
@@ -171,6 +184,11 @@ class TlsServerTransport::Impl final : public TlsConnection::Listener {
     if (!tls_) return false;
     fingerprint_ = certificate->fingerprint();
     return true;
+  }
+
+  // `deadline` (of the steady clock) on the transport's clock, which a test may step by hand.
+  TlsClock::TimePoint ClockDeadline(std::chrono::steady_clock::time_point deadline) const {
+    return settings_.clock.now() + (deadline - std::chrono::steady_clock::now());
   }
 
   // Refilling may spend a new budget at once (messages already received), listed for the next poll.
@@ -264,6 +282,9 @@ std::string TlsServerTransport::RemoteAddress(TransportConnectionId connection) 
   return impl_->RemoteAddress(connection);
 }
 void TlsServerTransport::Poll(std::vector<TransportEvent>& events) { impl_->Poll(events); }
+void TlsServerTransport::WaitAndPoll(std::chrono::steady_clock::time_point deadline, std::vector<TransportEvent>& events) {
+  impl_->WaitAndPoll(deadline, events);
+}
 
 void TlsServerTransport::Flush() { impl_->Flush(); }
 const std::string& TlsServerTransport::fingerprint() const { return impl_->fingerprint(); }

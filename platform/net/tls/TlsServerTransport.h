@@ -43,7 +43,8 @@ struct TlsServerSettings {
 // each framed as a 4-byte little-endian length and the message. A connection is reported once
 // its handshake has completed. Poll does all the I/O: the messages sent to a connection since the
 // previous poll (or Flush) leave in one write. Whatever the peers send, a poll reads at most its
-// budget from each connection and runs handlers for at most its time budget.
+// budget from each connection and runs handlers for at most its time budget; WaitAndPoll between
+// two polls reads within what the last poll left of each budget.
 class TlsServerTransport final : public ServerTransport {
  public:
   explicit TlsServerTransport(TlsServerSettings settings = {});
@@ -65,6 +66,7 @@ class TlsServerTransport final : public ServerTransport {
   std::string RemoteAddress(TransportConnectionId connection) const override;
   void Poll(std::vector<TransportEvent>& events) override;
   void Flush() override;
+  void WaitAndPoll(std::chrono::steady_clock::time_point deadline, std::vector<TransportEvent>& events) override;
 
   // SHA-256 of the certificate's DER as 64 lowercase hex digits, what clients pin; empty until a
   // Start has loaded or generated the certificate.

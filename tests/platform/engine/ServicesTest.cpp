@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <thread>
+#include <vector>
 
 #include "EngineTestSupport.h"
 #include "engine/Application.h"
@@ -203,6 +205,29 @@ TEST(FixedRateDriverTest, RunsUntilQuitAndNotifies) {
   FixedRateDriver driver(runtime, 200);
   EXPECT_EQ(driver.Run(), 3);
   EXPECT_TRUE(quitter.notified);
+}
+
+// The wait between frames is told when the next frame is due; one that returns at once does not
+// make the frames come sooner.
+TEST(FixedRateDriverTest, WaitsBetweenFramesUntilTheNextIsDue) {
+  Runtime runtime;
+  struct Stamps : Component {
+    std::vector<FixedRateDriver::Clock::time_point> at;
+    void Update() override {
+      at.push_back(FixedRateDriver::Clock::now());
+      if (at.size() == 4) Application::Quit();
+    }
+  };
+  auto& stamps = CreateGameObject("s").AddComponent<Stamps>();
+  std::vector<FixedRateDriver::Clock::time_point> deadlines;
+  FixedRateDriver driver(runtime, 50);
+  driver.SetWait([&](FixedRateDriver::Clock::time_point next) { deadlines.push_back(next); });
+  EXPECT_EQ(driver.Run(), 4);
+  ASSERT_EQ(deadlines.size(), 4u);
+  for (std::size_t i = 1; i < stamps.at.size(); ++i) {
+    EXPECT_GE(stamps.at[i], deadlines[i - 1]) << "frame " << i << " ran before it was due";
+    EXPECT_GT(deadlines[i], deadlines[i - 1]);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,7 @@ class TestPlayerBase : public net::NetworkedComponent {
 
   std::vector<std::string> journal;
   std::vector<std::string> received;  // server side: commands; client side: remote calls
+  std::function<void(std::int16_t)> onJoin;  // server side: runs with each join command
 
   bool JoinCmd(std::int16_t position) { return SendCommand(kJoinCmd, position); }
   bool SayCmd(const std::optional<std::string>& text) { return SendCommand(kSayCmd, text); }
@@ -80,6 +82,7 @@ class TestPlayerBase : public net::NetworkedComponent {
  private:
   void OnJoinCmd(std::int16_t position, net::ClientConnection& sender) {
     received.push_back("Join(" + std::to_string(position) + ") from " + std::to_string(sender.connectionId()));
+    if (onJoin) onJoin(position);
   }
   void OnSayCmd(std::optional<std::string> text, net::ClientConnection* sender) {
     received.push_back("Say(" + text.value_or("<null>") + ") from " + std::to_string(sender->connectionId()));

@@ -1,5 +1,6 @@
-// Hostile peers over the real TLS transport: connections that never authenticate flood the
-// server with pings and never read, while an authenticated player keeps playing.
+// Peers over the real TLS transport: connections that never authenticate flood the server with
+// pings and never read, while an authenticated player keeps playing; and a player's move is
+// served between frames.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -176,6 +177,23 @@ TEST_F(PingFloodTest, UnauthenticatedFloodersGetNoAnswerAndDoNotSlowASeatedPlaye
   const auto settle = Clock::now() + std::chrono::milliseconds(200);
   while (Clock::now() < settle) Frame();
   for (auto& flooder : flooders) EXPECT_EQ(flooder->bytesReceived(), 0u) << "an unauthenticated ping was answered";
+}
+
+// Between frames the server waits on its sockets: a move that arrives is handled and the state
+// it changed reaches the player while the server is still waiting for its next frame.
+TEST_F(PingFloodTest, BetweenFramesAMoveIsServedAndItsStateSentAtOnce) {
+  auto& seated = *player->GetComponent<nettest::TestPlayer>();
+  seated.onJoin = [&seated](std::int16_t position) { seated.seat = position; };
+  ASSERT_TRUE(Replica()->JoinCmd(7));
+  client->Flush();
+  server->ServeUntil(Clock::now() + std::chrono::milliseconds(500));
+  EXPECT_EQ(seated.seat.value(), 7) << "the move waited for a frame";
+  const auto giveUp = Clock::now() + std::chrono::seconds(20);
+  while (Replica()->seat.value() != 7 && Clock::now() < giveUp) {
+    client->Poll();
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  EXPECT_EQ(Replica()->seat.value(), 7) << "the changed state was not sent between frames";
 }
 
 }  // namespace

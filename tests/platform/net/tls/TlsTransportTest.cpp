@@ -82,6 +82,40 @@ TEST_F(TlsLoopbackTest, AFlushedMessageReachesThePeerWithoutAnotherPollOfTheSend
   EXPECT_EQ(MessagesOf(serverEvents, id), std::vector<std::vector<std::uint8_t>>{Bytes("command")});
 }
 
+// Between polls the server waits on its sockets: a message is reported when it arrives, not at
+// the wait's deadline, and what is read stays within the read budget of the last poll.
+TEST_F(TlsLoopbackTest, WaitAndPollReportsArrivalsAtOnceWithinTheLastPollsBudget) {
+  using Clock = std::chrono::steady_clock;
+  ClientUnderTest& client = AddPinnedClient();
+  const TransportConnectionId id = ConnectPinned(client);
+  server->Poll(serverEvents);
+  serverEvents.clear();
+  client.transport.Send(Bytes("command"));
+  client.transport.Flush();
+  const auto begun = Clock::now();
+  const auto deadline = begun + std::chrono::seconds(30);
+  while (MessagesOf(serverEvents, id).empty() && Clock::now() < deadline) server->WaitAndPoll(deadline, serverEvents);
+  EXPECT_EQ(MessagesOf(serverEvents, id), std::vector<std::vector<std::uint8_t>>{Bytes("command")});
+  EXPECT_LT(Clock::now() - begun, std::chrono::seconds(15)) << "the wait did not end when the message came";
+
+  const std::size_t budget = TlsServerSettings{}.readMessagesPerPoll;
+  serverEvents.clear();
+  server->Poll(serverEvents);
+  for (std::size_t i = 0; i < 2 * budget; ++i) client.transport.Send(Bytes("m" + std::to_string(i)));
+  client.transport.Flush();
+  // The client's earlier write completes in its own poll, which lets this one go.
+  const auto waitBriefly = [&] {
+    client.transport.Poll(client.events);
+    server->WaitAndPoll(Clock::now() + std::chrono::milliseconds(5), serverEvents);
+  };
+  const auto giveUp = Clock::now() + std::chrono::seconds(20);
+  while (MessagesOf(serverEvents, id).size() < budget && Clock::now() < giveUp) waitBriefly();
+  const auto more = Clock::now() + std::chrono::milliseconds(100);
+  while (Clock::now() < more) waitBriefly();
+  EXPECT_EQ(MessagesOf(serverEvents, id).size(), budget) << "waits between polls read past the budget of the last poll";
+  ASSERT_TRUE(Pump([&] { return MessagesOf(serverEvents, id).size() == 2 * budget; })) << "the next polls read the rest";
+}
+
 TEST_F(TlsLoopbackTest, ClientRefusesWhatItCannotTrustOrReach) {
   auto notTls = PlainTcpPeer::Listening("HTTP/1.1 400 Bad Request\r\n\r\n");
   alsoPoll = [&] { notTls->Poll(); };
