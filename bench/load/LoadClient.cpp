@@ -13,6 +13,8 @@ namespace {
 
 // Seconds between two requests for the seat while it is not granted.
 constexpr double kSeatRetrySeconds = 2;
+// Unanswered requests after which a player who keeps his seat leaves and comes back.
+constexpr int kSeatRequestsBeforeLeaving = 3;
 
 std::unique_ptr<net::ClientTransport> WatchedTransport(const std::string& fingerprint, std::shared_ptr<net::TlsClientGroup> group,
                                                        ActivityTransport*& watch) {
@@ -48,8 +50,8 @@ bool LoadClient::Poll() {
 }
 
 void LoadClient::Leave() {
-  PokerTablePlayer* player = LocalPlayer();
-  if (phase_ != Phase::Seated || player == nullptr || !player->LeaveTableCmd()) return;
+  if (!accepted_ || (phase_ != Phase::Seated && phase_ != Phase::Joining)) return;
+  if (!client_.Send(ManualDisconnectMessage{})) return;
   client_.Flush();
   phase_ = Phase::Leaving;
 }
@@ -94,9 +96,14 @@ PokerBot::Step LoadClient::Act(double now) {
 PokerBot::Step LoadClient::TakeStep(double now) {
   if (phase_ == Phase::Idle || phase_ == Phase::Failed || phase_ == Phase::Left) return {};
   if (!client_.active()) {
-    Fail(disconnectReason_.empty() ? "disconnected" : "disconnected: " + disconnectReason_);
+    if (phase_ == Phase::Leaving && disconnectReason_ == ToString(DisconnectReason::ManualDisconnect)) {
+      phase_ = Phase::Left;
+    } else {
+      Fail(disconnectReason_.empty() ? "disconnected" : "disconnected: " + disconnectReason_);
+    }
     return {};
   }
+  if (phase_ == Phase::Leaving) return {};
   // Without an authenticator of its own the client counts as authenticated once connected;
   // the server's authenticator answers the request.
   if (!requestSent_) {
@@ -115,10 +122,6 @@ PokerBot::Step LoadClient::TakeStep(double now) {
   PokerTablePlayer* player = LocalPlayer();
   PokerTableController* table = FindTable();
   if (player == nullptr || table == nullptr) return {};
-  if (phase_ == Phase::Leaving) {
-    if (!player->isInTable || player->hasLeftSession) phase_ = Phase::Left;
-    return {};
-  }
   if (!player->isInTable) {
     if (phase_ == Phase::Seated) {
       if (!settings_.keepSeat) {
@@ -129,11 +132,19 @@ PokerBot::Step LoadClient::TakeStep(double now) {
       phase_ = Phase::Joining;
     }
     if (now - seatAskedAt_ >= kSeatRetrySeconds) {
+      // A player object takes a seat a few times only: a player who lost his seat that often
+      // leaves the table, as a user would, and comes back as a new visitor.
+      if (settings_.keepSeat && seatRequests_ >= kSeatRequestsBeforeLeaving) {
+        Leave();
+        return {};
+      }
       player->JoinTableCmd(settings_.seat);
       seatAskedAt_ = now;
+      ++seatRequests_;
     }
     return {};
   }
+  seatRequests_ = 0;
   phase_ = Phase::Seated;
   return bot_.Act(*player, *table, now);
 }

@@ -50,7 +50,9 @@ class LoadClient {
   // Lets a client that holds its handshake go on.
   void Release() { settings_.holdHandshake = false; }
   bool connected() const { return client_.isConnected(); }
-  // Leaves the table: the seat and its money go back; Left once the table shows it.
+  // Leaves the table as the client's leave does (the server removes the player, his seat and
+  // his money go back, and his next visit is a new one); Left once the server has closed the
+  // connection.
   void Leave();
   // Takes what arrived (the replicas' state is applied here); whether anything did.
   bool Poll();
@@ -84,6 +86,7 @@ class LoadClient {
   bool accepted_ = false;
   bool ready_ = false;
   double seatAskedAt_ = -1e9;
+  int seatRequests_ = 0;
   int seatsRetaken_ = 0;
   std::string disconnectReason_;
   engine::Ref<PokerTableController> table_;

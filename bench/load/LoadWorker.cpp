@@ -121,6 +121,9 @@ void LoadWorker::Step(std::size_t index, double now) {
   if (seat.state() == LoadSeat::State::Leaving && (client.phase() == LoadClient::Phase::Left || now >= seat.leaveDeadline())) {
     ++window_.events[client.phase() == LoadClient::Phase::Left ? "left the table" : "asked to leave, no answer"];
     seat.GoAway(now, now + Uniform(kLeaveAwayMin, kLeaveAwayMax));
+  } else if (seat.state() == LoadSeat::State::Connected && client.phase() == LoadClient::Phase::Left) {
+    ++window_.events["seat not granted after 3 requests: left the table and came back"];
+    seat.GoAway(now, now + kRetryAfterLoss);
   }
 }
 

@@ -359,7 +359,12 @@ void TableController::OnServerDisconnect(net::ClientConnection& conn) {
     return;
   }
   net::NetworkServer::Active()->TakePlayerObject(conn);
-  if (player->isInTable && !player->isApproved) RemoveFromTable(*player);
+  if (player->isInTable && !player->isApproved) {
+    RemoveFromTable(*player);
+    // The seat went with the connection, he did not give it up: taking it again when he is back
+    // does not use up one of the seats his player object may take.
+    if (player->sessionJoinCounter > 0) --player->sessionJoinCounter;
+  }
   if (!player->isConnectionActive) return;
   SetOffGameDisconnectTimeServer(*player);
   player->isConnectionActive = false;

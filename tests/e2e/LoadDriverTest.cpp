@@ -72,8 +72,10 @@ TEST(LoadDriverTest, ASoakChurnsPlayersAndServersAndFindsEveryChipAndTheMemoryBa
   const std::string options = sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":" : std::string();
   ::setenv("ASAN_OPTIONS", (options + "quarantine_size_mb=0").c_str(), 1);
   int status = 0;
+  // A player who leaves or drops during a game is waited for until his turn times out: short turns
+  // keep the restarts' soft stops short.
   const std::string report = RunLoad({"--soak", "--tables", "4", "--servers", "2", "--workers", "2", "--duration", "12", "--leave-rate", "1",
-                                      "--drop-rate", "1", "--restart-every", "3"},
+                                      "--drop-rate", "1", "--restart-every", "3", "--turn-time", "1"},
                                      status);
   ASSERT_EQ(status, 0) << report;
   EXPECT_NE(report.find("restarted load-1"), std::string::npos) << report;

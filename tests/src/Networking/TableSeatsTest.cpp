@@ -120,6 +120,24 @@ TEST_F(TableSeatsTest, TheFourthSeatTakingIsRefusedForTheObjectsWholeLife) {
   EXPECT_TRUE(harness.Player(table, "alice")->isInTable);
 }
 
+// A seat taken away because the connection dropped before the buy-in was approved was not given
+// up: a player whose connection keeps failing takes it again each time he is back.
+TEST_F(TableSeatsTest, ASeatLostWithTheConnectionDoesNotUseUpTheSeatLimit) {
+  const TestTablePlayer* object = nullptr;
+  for (int drop = 0; drop < 4; ++drop) {
+    WireClient& alice = harness.Connect(TableTestHarness::User("alice"), table.TableID());
+    RequestSeat(alice, 0);
+    TestTablePlayer& player = *harness.Player(table, "alice");
+    if (object == nullptr) object = &player;
+    ASSERT_EQ(&player, object) << "his player object waits for his return";
+    ASSERT_TRUE(player.isInTable) << "back for the " << drop << ". time";
+    alice.client->Disconnect();
+    harness.Frame();
+    ASSERT_FALSE(player.isInTable) << drop;
+    EXPECT_EQ(player.sessionJoinCounter, 0) << drop;
+  }
+}
+
 TEST_F(TableSeatsTest, ApprovalBetweenGamesLeavesReserveAndDuringAGameWaitsForItsEnd) {
   StartGameWithBobAndCarol();
   EXPECT_FALSE(harness.Player(table, "bob")->isInReserve);
