@@ -5,8 +5,11 @@
 namespace net {
 
 namespace {
-// After one huge message a buffer is released rather than kept for the connection's lifetime.
-constexpr std::size_t kRetainedCapacity = 256 * 1024;
+// A buffer that grew past this for a burst (a join's spawns, one huge message) is released once
+// written rather than kept for the connection's lifetime: thousands of connections each keeping
+// their largest burst twice is most of a seated connection's memory, while the steady flow of
+// deltas (a few hundred bytes a write) stays well under it and allocates nothing.
+constexpr std::size_t kRetainedCapacity = 4 * 1024;
 }  // namespace
 
 void FrameQueue::Append(std::span<const std::uint8_t> message) {

@@ -8,7 +8,8 @@ namespace net {
 
 // The outgoing side of one connection: messages are framed into one pending buffer, and
 // everything pending when a write begins goes out in that one write. The two buffers swap
-// roles and keep their capacity, so a steady flow of messages allocates nothing.
+// roles and keep a few KiB of capacity, so a steady flow of small messages allocates nothing
+// and a burst's buffer goes once it is written.
 class FrameQueue {
  public:
   void Append(std::span<const std::uint8_t> message);

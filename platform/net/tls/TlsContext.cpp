@@ -16,6 +16,9 @@ std::unique_ptr<asio::ssl::context> MakeTls13(asio::ssl::context::method method)
   SSL_CTX_clear_options(native, SSL_OP_ENABLE_MIDDLEBOX_COMPAT);
   SSL_CTX_set_session_cache_mode(native, SSL_SESS_CACHE_OFF);
   SSL_CTX_set1_groups_list(native, "X25519:P-256");
+  // An idle connection gives its record buffers back (about 34 KB a connection, most of the
+  // time idle between two moves); they are taken again for the next record.
+  SSL_CTX_set_mode(native, SSL_MODE_RELEASE_BUFFERS);
   return context;
 }
 
