@@ -138,8 +138,10 @@ class TlsConnection : public std::enable_shared_from_this<TlsConnection> {
   std::size_t messagesLeft_;
   bool budgetUsed_ = false;
   bool reading_ = false;
-  // One TLS record's worth of plaintext; [unreadBegin_, unreadEnd_) is not cut into messages yet.
-  std::array<std::uint8_t, 16 * 1024> readBuffer_;
+  // [unreadBegin_, unreadEnd_) is not cut into messages yet. A quarter of a TLS record: a peer
+  // sends a few small messages at a time, and the rest of a larger record waits in the TLS
+  // layer for the next read, while each of thousands of connections holds this buffer for good.
+  std::array<std::uint8_t, 4 * 1024> readBuffer_;
   std::size_t unreadBegin_ = 0;
   std::size_t unreadEnd_ = 0;
 };

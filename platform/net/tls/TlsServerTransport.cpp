@@ -114,13 +114,14 @@ class TlsServerTransport::Impl final : public TlsConnection::Listener {
   void Poll(std::vector<TransportEvent>& events) {
     for (TransportEvent& event : pending_) events.push_back(std::move(event));
     pending_.clear();
+    // What the refill hands over belongs to this poll: a poll reports one budget a connection.
+    sink_ = &events;
     Flush();
     if (acceptPaused_ && acceptor_.is_open()) {
       acceptPaused_ = false;
       AcceptNext();
     }
     RefillReadBudgets();
-    sink_ = &events;
     PollReadyHandlers(io_, settings_.clock, settings_.clock.now() + settings_.pollTimeBudget);
     sink_ = &pending_;
     ExpireDeadlines();
