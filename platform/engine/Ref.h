@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdlib>
 #include <memory>
 #include <type_traits>
 
+#include "engine/Log.h"
 #include "engine/Object.h"
 
 namespace engine {
@@ -28,7 +30,15 @@ class Ref {
   // The object while it is alive, nullptr once destroyed.
   T* get() const { return *this ? object_ : nullptr; }
   T* operator->() const { return get(); }
-  T& operator*() const { return *get(); }
+  // Stops the program on an absent or destroyed object rather than reading freed state.
+  T& operator*() const {
+    T* object = get();
+    if (object == nullptr) {
+      Log::Error("An absent or destroyed object was dereferenced through a Ref");
+      std::abort();
+    }
+    return *object;
+  }
 
   void Reset() {
     object_ = nullptr;

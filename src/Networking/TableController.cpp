@@ -53,7 +53,7 @@ TableController::TableController() {
 
 TableController::~TableController() = default;
 
-void TableController::Awake() { interesetMatch = GetComponent<net::MatchInterest>(); }
+void TableController::Awake() { interestMatch = GetComponent<net::MatchInterest>(); }
 
 void TableController::OnDestroy() {
   if (clientInstance_ == this) clientInstance_.Reset();
@@ -89,7 +89,7 @@ TablePlayer* TableController::FindPlayer(const std::string& userId) const {
 // Set-up.
 
 std::optional<std::string> TableController::ConfigureServer(const TableSettings& settings, TablesManager& manager) {
-  if (interesetMatch == nullptr) return "the table object has no MatchInterest";
+  if (interestMatch == nullptr) return "the table object has no MatchInterest";
   tableId_ = settings.id;
   escrow_.SetTableId(settings.id);
   tablesManager = &manager;
@@ -104,7 +104,7 @@ std::optional<std::string> TableController::ConfigureServer(const TableSettings&
   terminationTime = settings.terminationTime;
   startTime = -1.0;
   tableUsers.assign(static_cast<std::size_t>(settings.maxPlayers), std::string());
-  interesetMatch->SetMatchId(settings.id);
+  interestMatch->SetMatchId(settings.id);
   return ApplyGameSettings(settings);
 }
 
@@ -166,13 +166,21 @@ void TableController::AddUser(net::ClientConnection& conn) {
       return;
     }
     const bool wasActive = player.isConnectionActive;
+    const bool wasOffGame = player.isOffGame;
     player.isOffGame = false;
     player.isConnectionActive = true;
     if (IsTableUser(userId)) {
       ReconnectTableUserPlayer(userId);
       if (!wasActive && !isPlaying) CheckStartConditions();
     }
-    net::NetworkServer::Active()->GivePlayerObject(conn, player.gameObject());
+    if (!net::NetworkServer::Active()->GivePlayerObject(conn, player.gameObject())) {
+      // His object never reached this connection: he stays as he was before it came.
+      player.isConnectionActive = wasActive;
+      player.isOffGame = wasOffGame;
+      Logger::LogError("Table " + LogId() + " could not give user " + userId + " his player object");
+      tablesManager->DisconnectUserServer(&conn, DisconnectReason::InternalError);
+      return;
+    }
     Logger::LogInfo("User " + userId + " re-added to table " + LogId());
   } else {
     TablePlayer* player = CreatePlayerForConnection(conn, *authData);
@@ -204,14 +212,17 @@ TablePlayer* TableController::CreatePlayerForConnection(net::ClientConnection& c
   player->isOffGame = false;
   player->isConnectionActive = true;
   player->isFullyDisconnected = false;
-  if (player->interesetMatch == nullptr) player->interesetMatch = player->GetComponent<net::MatchInterest>();
-  if (player->interesetMatch != nullptr) player->interesetMatch->SetMatchId(tableId_);
+  if (player->interestMatch == nullptr) player->interestMatch = player->GetComponent<net::MatchInterest>();
+  if (player->interestMatch != nullptr) player->interestMatch->SetMatchId(tableId_);
   player->nickname = std::optional<std::string>(authData.nickname);
   player->avatarIndex = authData.avatarIndex;
   player->totalBalance = authData.initialBalance;
   player->isChatBlocked = authData.isChatBlocked;
   identity->SetVisibility(net::Visibility::ForceHidden);
-  net::NetworkServer::Active()->GivePlayerObject(conn, player->gameObject());
+  if (!net::NetworkServer::Active()->GivePlayerObject(conn, player->gameObject())) {
+    engine::Destroy(player->gameObject());
+    return nullptr;
+  }
   return player;
 }
 

@@ -242,7 +242,7 @@ class TableController : public net::NetworkedComponent {
   net::SyncField<double> startTime;
 
   // Server state.
-  net::MatchInterest* interesetMatch = nullptr;
+  net::MatchInterest* interestMatch = nullptr;
   float timeToStartMatch = 0;
   std::vector<std::string> tableUsers;
   int tableUsersCount = 0;

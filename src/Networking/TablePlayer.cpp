@@ -10,7 +10,7 @@ TablePlayer::TablePlayer() {
              balanceToAdd, balance, isAllowedToParticipate, isPlaying);
 }
 
-void TablePlayer::Awake() { interesetMatch = GetComponent<net::MatchInterest>(); }
+void TablePlayer::Awake() { interestMatch = GetComponent<net::MatchInterest>(); }
 
 void TablePlayer::OnDestroy() {
   if (tableController) tableController->ReturnMoneyOfDestroyedPlayer(*this);

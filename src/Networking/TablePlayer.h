@@ -27,7 +27,7 @@ class TablePlayer : public net::NetworkedComponent {
   static TablePlayer* LocalPlayer() { return localPlayer_.get(); }
 
   // Server-side bookkeeping of the table (never sent).
-  net::MatchInterest* interesetMatch = nullptr;
+  net::MatchInterest* interestMatch = nullptr;
   std::string userId;
   bool isConnectionActive = false;
   bool canJoinTableInThisSession = false;

@@ -147,6 +147,18 @@ TEST_F(LifecycleTest, DestroyedReferencesReadAbsentAtOnceAndMemoryLivesUntilFram
   EXPECT_TRUE(runtime.scenes().activeScene().rootObjects().empty());
 }
 
+using LifecycleDeathTest = LifecycleTest;
+
+TEST_F(LifecycleDeathTest, DereferencingAnAbsentOrDestroyedReferenceStops) {
+  GameObject& object = CreateGameObject("doomed");
+  Ref<GameObject> objectRef(object);
+  EXPECT_EQ(&*objectRef, &object);
+  Destroy(object);
+  EXPECT_DEATH(static_cast<void>(*objectRef), "destroyed object was dereferenced");
+  Ref<GameObject> absent;
+  EXPECT_DEATH(static_cast<void>(*absent), "destroyed object was dereferenced");
+}
+
 TEST_F(LifecycleTest, DestroyingOthersDuringUpdateSkipsTheirCallbacks) {
   struct Killer : Component {
     GameObject* victim = nullptr;

@@ -147,6 +147,39 @@ TEST_F(TableAdmissionTest, AKnownUserRefusedByTheGameIsRemovedAndBothConnections
   EXPECT_EQ(stillOpen.reasons, std::vector<DisconnectReason>{DisconnectReason::TableRequirementsNotSatisfied});
 }
 
+TEST_F(TableAdmissionTest, AConnectionThatClosedBeforeItsObjectReachedItRegistersNothing) {
+  // A known user: he stays off game, as he was before the closed connection came.
+  WireClient& first = harness.SeatApproved(table, TableTestHarness::User("alice"), 1);
+  TestTablePlayer* alice = harness.Player(table, "alice");
+  const std::shared_ptr<net::ClientConnection> aliceConn = first.serverSide.lock();
+  first.client->Disconnect();
+  harness.Pump();
+  ASSERT_FALSE(aliceConn->isConnected());
+  table.AddUser(*aliceConn);
+  harness.Pump();
+  EXPECT_EQ(harness.Player(table, "alice"), alice);
+  EXPECT_TRUE(alice->isOffGame);
+  EXPECT_FALSE(alice->isConnectionActive);
+  EXPECT_EQ(alice->ownerConnection(), nullptr);
+  EXPECT_EQ(table.TableUsers()[1], "alice");
+  EXPECT_TRUE(log.Contains("Table " + tableId + " could not give user alice his player object"));
+  EXPECT_FALSE(log.Contains("User alice re-added to table " + tableId));
+
+  // A new user: no player is registered and the object made for him goes.
+  WireClient& second = harness.Connect(TableTestHarness::User("bob"), table.TableID(), false);
+  const std::shared_ptr<net::ClientConnection> bobConn = second.serverSide.lock();
+  second.client->Disconnect();
+  harness.Pump();
+  const std::vector<std::string> before = table.UsersList();
+  table.AddUser(*bobConn);
+  harness.Pump();
+  EXPECT_FALSE(table.HasUser("bob"));
+  EXPECT_EQ(table.UsersList(), before);
+  EXPECT_EQ(bobConn->identity(), nullptr);
+  EXPECT_TRUE(log.Contains("Table " + tableId + " could not create a player for user bob"));
+  EXPECT_FALSE(log.Contains("User bob added to table " + tableId));
+}
+
 TEST_F(TableAdmissionTest, AReadyConnectionWithoutPendingEntryIsRefusedAndOneForAGoneTableWaits) {
   WireClient& unexpected = harness.Connect(TableTestHarness::User("alice"), table.TableID(), false);
   harness.tables->OnServerDisconnect(*unexpected.ServerSide());  // forgets the pending entry
