@@ -8,6 +8,7 @@
 #include "FirebaseClient/FirebaseObjects.h"
 #include "Logger/Logger.h"
 #include "Networking/Poker/PokerBuyInLimits.h"
+#include "Networking/Poker/PokerDeal.h"
 #include "Networking/Poker/PokerGame.h"
 #include "Networking/Poker/PokerSettlement.h"
 #include "Networking/Poker/PokerTablePlayer.h"
@@ -80,19 +81,25 @@ bool PokerTableController::HasFallenAt(std::size_t index) const {
   return player == nullptr || player->isFallen;
 }
 
-bool PokerTableController::IsAllInAt(std::size_t index) const {
-  const PokerTablePlayer* player = SessionPlayerAt(index);
-  return player != nullptr ? player->isAllIn.value() : sessionPlayers[index].isAllIn;
+bool PokerTableController::IsAllInAt(std::size_t index) const { return sessionPlayers[index].isAllIn; }
+
+int PokerTableController::AnteAt(std::size_t index) const { return sessionPlayers[index].anteBet; }
+
+int PokerTableController::BetAt(std::size_t index) const { return sessionPlayers[index].currentBet; }
+
+void PokerTableController::SetAnte(std::size_t index, int amount) {
+  sessionPlayers[index].anteBet = amount;
+  if (PokerTablePlayer* player = SessionPlayerAt(index)) player->anteBet = amount;
 }
 
-int PokerTableController::AnteAt(std::size_t index) const {
-  const PokerTablePlayer* player = SessionPlayerAt(index);
-  return player != nullptr ? player->anteBet.value() : sessionPlayers[index].anteBet;
+void PokerTableController::SetBet(std::size_t index, int amount) {
+  sessionPlayers[index].currentBet = amount;
+  if (PokerTablePlayer* player = SessionPlayerAt(index)) player->currentBet = amount;
 }
 
-int PokerTableController::BetAt(std::size_t index) const {
-  const PokerTablePlayer* player = SessionPlayerAt(index);
-  return player != nullptr ? player->currentBet.value() : sessionPlayers[index].currentBet;
+void PokerTableController::SetAllIn(std::size_t index) {
+  sessionPlayers[index].isAllIn = true;
+  if (PokerTablePlayer* player = SessionPlayerAt(index)) player->isAllIn = true;
 }
 
 void PokerTableController::Record(int playerIndex, MatchActionEnum action, std::int64_t value) {
@@ -103,10 +110,7 @@ void PokerTableController::OnPlayerDestroyed(PokerTablePlayer& player) {
   for (SessionPlayer& seat : sessionPlayers) {
     if (!(seat.player == &player) || seat.departed) continue;
     seat.departed = true;
-    seat.anteBet = player.anteBet;
-    seat.currentBet = player.currentBet;
     seat.viewedCards = player.viewedCards;
-    seat.isAllIn = player.isAllIn;
     seat.handValue = player.data ? player.data->HandValueServer() : 0;
     // He can act no more; one who had not fallen leaves the count of those still in.
     if (isPlaying && !isFinishingGame && !player.isFallen) --currentPlayersCount;
@@ -127,35 +131,37 @@ void PokerTableController::ProcessGameStart() {
   betBank = 0;
   anteBank = 0;
   settled = false;
-  int anteHighest = 0;
-  int anteSecond = 0;
+
+  std::vector<PokerTablePlayer*> seated;
+  std::vector<PokerDealSeat> seats;
   for (const std::string& userId : tableUsers) {
     if (userId.empty()) continue;
     PokerTablePlayer* player = PokerPlayerOf(userId);
     if (player == nullptr || !player->data) continue;
     PokerTablePlayerData& data = *player->data;
-    const bool tookPartInSwara = data.participatesInSwara;
+    seats.push_back(PokerDealSeat{player->isOffGame, player->isApproved, data.participatesInSwara, player->balance});
+    seated.push_back(player);
     data.participatesInSwara = false;
-    if (player->isOffGame) {
-      data.playedSwaraIndex = 0;
-      continue;
-    }
-    if (!player->isApproved) {
-      player->isInReserve = true;
-      data.playedSwaraIndex = 0;
-      continue;
-    }
-    if (!normalGame && !tookPartInSwara) {
-      data.playedSwaraIndex = 0;
-      continue;
-    }
+  }
+  const PokerDeal deal(seats, normalGame, blind);
+  for (std::size_t seat = 0; seat < seated.size(); ++seat) {
+    PokerTablePlayer& player = *seated[seat];
+    if (deal.roles()[seat] == PokerDealRole::Dealt) continue;
+    if (deal.roles()[seat] == PokerDealRole::Reserve) player.isInReserve = true;
+    player.data->playedSwaraIndex = 0;
+  }
+  for (const std::size_t seat : deal.dealt()) {
+    PokerTablePlayer& player = *seated[seat];
+    PokerTablePlayerData& data = *player.data;
     const int index = static_cast<int>(sessionPlayers.size());
-    sessionPlayers.push_back(SessionPlayer{player, userId, player->nickname.value().value_or(""), player->tablePosition});
-    Record(index, MatchActionEnum::BalanceValue, player->balance);
+    // The stakes he carries into the game; from here on they are written here first.
+    sessionPlayers.push_back(SessionPlayer{&player, player.userId, player.nickname.value().value_or(""), player.tablePosition, false,
+                                           player.anteBet, player.currentBet, 0, false, player.isAllIn});
+    Record(index, MatchActionEnum::BalanceValue, player.balance);
     data.playedSwaraIndex = swaraIndex.value();
-    player->isPlaying = true;
-    player->winAmount = 0;
-    player->commissionAmount = 0;
+    player.isPlaying = true;
+    player.winAmount = 0;
+    player.commissionAmount = 0;
     const CardsEnum first = deck.PullCard();
     const CardsEnum second = deck.PullCard();
     const CardsEnum third = deck.PullCard();
@@ -164,15 +170,6 @@ void PokerTableController::ProcessGameStart() {
     Record(index, MatchActionEnum::CardValue, static_cast<int>(second));
     Record(index, MatchActionEnum::CardValue, static_cast<int>(third));
     Record(index, MatchActionEnum::HandValue, data.HandValueServer());
-    if (normalGame) {
-      const int value = std::min(player->balance.value(), blind.value());
-      if (value > anteHighest) {
-        anteSecond = anteHighest;
-        anteHighest = value;
-      } else {
-        anteSecond = std::max(anteSecond, value);
-      }
-    }
   }
 
   if (sessionPlayers.empty()) {
@@ -181,51 +178,29 @@ void PokerTableController::ProcessGameStart() {
   }
 
   const int dealt = static_cast<int>(sessionPlayers.size());
-  int darkCap = std::numeric_limits<int>::max();
-  const int ante = anteSecond;
-  int allIn = 0;
   for (int i = 0; i < dealt; ++i) {
+    const PokerDealStake& stake = deal.stakes()[static_cast<std::size_t>(i)];
     PokerTablePlayer& player = *SessionPlayerAt(static_cast<std::size_t>(i));
-    if (normalGame) {
-      if (player.balance > ante) {
-        anteBank += ante;
-        player.anteBet = ante;
-        player.balance = player.balance - ante;
-        Record(i, MatchActionEnum::PokerAnteBank, player.anteBet);
-      } else {
-        anteBank += player.balance;
-        player.anteBet = player.balance.value();
-        player.balance = 0;
-        player.isAllIn = true;
-        ++allIn;
-        Record(i, MatchActionEnum::PokerAnteBankAllIn, player.anteBet);
-      }
-    } else {
-      player.anteBet = 0;
-      if (player.balance == 0) {
-        player.isAllIn = true;
-        ++allIn;
-      }
-    }
-    darkCap = std::min(darkCap, player.balance / 2);
+    SetAnte(static_cast<std::size_t>(i), stake.anteBet);
+    player.balance = stake.balanceAfter;
+    if (stake.isAllIn) SetAllIn(static_cast<std::size_t>(i));
+    if (normalGame) Record(i, stake.isAllIn ? MatchActionEnum::PokerAnteBankAllIn : MatchActionEnum::PokerAnteBank, stake.anteBet);
   }
-  maxDarkBet = darkCap;
-  canPlayDark = darkCap > 0;
-  if (allIn >= dealt - 1) finishGameImmediatelyAfterGiveCards = true;
+  anteBank = deal.anteBank();
+  maxDarkBet = deal.maxDarkBet();
+  canPlayDark = deal.canPlayDark();
+  finishGameImmediatelyAfterGiveCards = deal.finishesAfterDeal();
   totalBank = normalGame ? ClampToInt(anteBank) : swaraBank.value();
-  currentPlayerIndex = -1;
   totalPlayersCount = dealt;
   currentPlayersCount = dealt;
 
+  std::vector<int> winnerIndexes;
   for (const engine::Ref<PokerTablePlayer>& winner : lastWinners) {
     if (!winner || !winner->isInTable || winner->isOffGame) continue;
-    const int index = SessionIndexOf(*winner);
-    if (index >= 0) {
-      currentPlayerIndex = index;
-      break;
-    }
+    winnerIndexes.push_back(SessionIndexOf(*winner));
   }
-  if (currentPlayerIndex < 0) currentPlayerIndex = engine::Random::Range(0, dealt);
+  const std::optional<int> lastWinner = PokerDeal::DealerFromLastWinners(winnerIndexes);
+  currentPlayerIndex = lastWinner ? *lastWinner : engine::Random::Range(0, dealt);
 
   PokerTablePlayer& dealer = *SessionPlayerAt(static_cast<std::size_t>(currentPlayerIndex));
   currentDealer = &dealer;
@@ -358,7 +333,7 @@ void PokerTableController::RaiseServer(int amount) {
   if (!net::CallGuards::ServerActive(TableNetworkCalls::PokerTableControllerServer::RaiseServer)) return;
   PokerTablePlayer* player = CurrentPlayerFor(PokerMoves::Raise);
   if (player == nullptr || amount < player->data->minRaise || amount > player->data->maxRaise) return;
-  player->currentBet = player->currentBet + amount;
+  SetBet(CurrentIndex(), player->currentBet + amount);
   player->balance = player->balance - amount;
   currentBet = player->currentBet.value();
   lastRaiserIndex = currentPlayerIndex;
@@ -379,7 +354,7 @@ MatchActionEnum PokerTableController::ReportChipsMove(PokerTablePlayer& player, 
     player.ActionTakenRpc(action);
     return code;
   }
-  player.isAllIn = true;
+  SetAllIn(CurrentIndex());
   player.ActionTakenRpc(PokerAction::AllIn);
   return MatchActionEnum::PokerAllIn;
 }
@@ -389,7 +364,7 @@ void PokerTableController::MatchServer() {
   PokerTablePlayer* player = CurrentPlayerFor(PokerMoves::Match);
   if (player == nullptr) return;
   const int paid = currentBet - player->currentBet;
-  player->currentBet = currentBet.value();
+  SetBet(CurrentIndex(), currentBet.value());
   player->balance = player->balance - paid;
   betBank += paid;
   Record(currentPlayerIndex, ReportChipsMove(*player, PokerAction::Match, MatchActionEnum::PokerMatch), paid);
@@ -402,9 +377,9 @@ void PokerTableController::AllInServer() {
   PokerTablePlayer* player = CurrentPlayerFor(PokerMoves::AllIn);
   if (player == nullptr) return;
   const int all = player->balance;
-  player->currentBet = player->currentBet + all;
+  SetBet(CurrentIndex(), player->currentBet + all);
   player->balance = 0;
-  player->isAllIn = true;
+  SetAllIn(CurrentIndex());
   betBank += all;
   if (player->currentBet > currentBet) {
     currentBet = player->currentBet.value();
@@ -514,7 +489,7 @@ void PokerTableController::FinishGame() {
       player->GameFinishedRpc(totalBank, player->currentBet, player->remainder, ClampToInt(player->balance - paidToTable[i]), player->winAmount,
                               data.GetCardServer(0), data.GetCardServer(1), data.GetCardServer(2),
                               static_cast<std::uint16_t>(data.HandValueServer()), hasWinners);
-      player->currentBet = 0;
+      SetBet(i, 0);
       player->remainder = 0;
       player->data->participatesInSwara =
           std::find(swaraAutoParticipants.begin(), swaraAutoParticipants.end(), engine::Ref<PokerTablePlayer>(player)) !=
@@ -539,12 +514,11 @@ void PokerTableController::CalculateBetRemainder() {
   SessionPlayer& seat = sessionPlayers[remainder->index];
   const int back = static_cast<int>(remainder->amount);
   betBank -= back;
+  SetBet(remainder->index, seat.currentBet - back);
   if (PokerTablePlayer* player = seat.player.get()) {
-    player->currentBet = player->currentBet - back;
     player->remainder = back;
     paidToTable[remainder->index] += PayChips(player, seat.userId, back);
   } else {
-    seat.currentBet -= back;
     PayChips(nullptr, seat.userId, back);
   }
 }
@@ -645,14 +619,9 @@ void PokerTableController::RefundStakes() {
   for (std::size_t i = 0; i < sessionPlayers.size(); ++i) {
     SessionPlayer& seat = sessionPlayers[i];
     const std::int64_t stake = std::int64_t{AnteAt(i)} + BetAt(i);
-    PokerTablePlayer* player = seat.player.get();
-    if (player != nullptr) {
-      player->anteBet = 0;
-      player->currentBet = 0;
-    }
-    seat.anteBet = 0;
-    seat.currentBet = 0;
-    PayChips(player, seat.userId, stake);
+    SetAnte(i, 0);
+    SetBet(i, 0);
+    PayChips(seat.player.get(), seat.userId, stake);
   }
   betBank = 0;
   anteBank = 0;
@@ -660,7 +629,10 @@ void PokerTableController::RefundStakes() {
 }
 
 void PokerTableController::ProcessGameEnd() {
-  for (const SessionPlayer& seat : sessionPlayers) {
+  for (SessionPlayer& seat : sessionPlayers) {
+    seat.anteBet = 0;
+    seat.currentBet = 0;
+    seat.isAllIn = false;
     PokerTablePlayer* player = seat.player.get();
     if (player == nullptr) continue;
     player->isPlaying = false;

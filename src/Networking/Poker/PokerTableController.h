@@ -56,8 +56,9 @@ class PokerTableController : public TableController {
   };
 
   // A dealt player of the running or last game, in seat order; his index is his index for the
-  // whole game (turns, history entries). What settlement and refunds need of him is kept here
-  // when his object goes away before the game ends.
+  // whole game (turns, history entries). It is the server's one record of his stakes (ante, bet,
+  // all in), which his object's fields mirror; what else settlement needs of him (viewed cards,
+  // hand value) is kept here when his object goes away before the game ends.
   struct SessionPlayer {
     engine::Ref<PokerTablePlayer> player;
     std::string userId;
@@ -244,9 +245,14 @@ class PokerTableController : public TableController {
   PokerTablePlayer* SessionPlayerAt(std::size_t index) const;
   int SessionIndexOf(const PokerTablePlayer& player) const;
   bool HasFallenAt(std::size_t index) const;
+  // A dealt player's stakes live in his SessionPlayer; his synchronized fields are written from it.
   bool IsAllInAt(std::size_t index) const;
   int AnteAt(std::size_t index) const;
   int BetAt(std::size_t index) const;
+  void SetAnte(std::size_t index, int amount);
+  void SetBet(std::size_t index, int amount);
+  void SetAllIn(std::size_t index);
+  std::size_t CurrentIndex() const { return static_cast<std::size_t>(currentPlayerIndex); }
   void Record(int playerIndex, MatchActionEnum action, std::int64_t value);
 
   // Client.
