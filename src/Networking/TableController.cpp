@@ -507,8 +507,7 @@ void TableController::SetIsPlaying(bool value) {
     player->canJoinTableInThisSession = true;
     if (player->balanceToAdd >= 1) {
       const std::int64_t moved = std::min<std::int64_t>(player->balanceToAdd, kMaxInt - player->balance);
-      player->balance = ClampToInt(player->balance + moved);
-      player->balanceToAdd = ClampToInt(player->balanceToAdd - moved);
+      chips_.Move(TableChips::BalanceToAddOf(*player), TableChips::BalanceOf(*player), moved);
     }
     if (player->isInTable && !player->hasLeftSession && ShouldReapprovePlayer(*player)) {
       player->isApproved = false;
@@ -602,8 +601,8 @@ void TableController::ReturnAllUserBalance(TablePlayer& player) {
     if (amount < 0) Logger::LogError("User " + player.userId + " has a negative table balance at table " + LogId());
     return;
   }
-  player.balance = 0;
-  player.balanceToAdd = 0;
+  chips_.Debit(TableChips::BalanceOf(player), player.balance);
+  chips_.Debit(TableChips::BalanceToAddOf(player), player.balanceToAdd);
   ReturnUserBalance(amount, player.userId, &player);
 }
 
@@ -615,13 +614,15 @@ void TableController::ReturnStrayChips(TablePlayer& player) {
   if (player.tableMoneyReturned && (player.balance != 0 || player.balanceToAdd != 0)) ReturnAllUserBalance(player);
 }
 
-void TableController::ReturnUserBalance(TablePlayer& player, std::int64_t amount) {
+void TableController::ReturnUserBalance(const ChipPlace& from, TablePlayer& player, std::int64_t amount) {
   if (!net::CallGuards::ServerActive(TableNetworkCalls::TableControllerServer::ReturnUserBalance)) return;
+  if (amount > 0) chips_.Debit(from, amount);
   ReturnUserBalance(amount, player.userId, &player);
 }
 
-void TableController::ReturnUserBalance(const std::string& playerId, std::int64_t amount) {
+void TableController::ReturnUserBalance(const ChipPlace& from, const std::string& playerId, std::int64_t amount) {
   if (!net::CallGuards::ServerActive(TableNetworkCalls::TableControllerServer::ReturnUserBalanceOfUserId)) return;
+  if (amount > 0) chips_.Debit(from, amount);
   ReturnUserBalance(amount, playerId, FindPlayer(playerId));
 }
 
@@ -644,7 +645,7 @@ void TableController::AlignUserBalance(TablePlayer& player, int maxValue) {
   const int cap = std::max(0, maxValue);
   if (player.balance <= cap) return;
   const std::int64_t excess = std::int64_t{player.balance} - cap;
-  player.balance = cap;
+  chips_.Debit(TableChips::BalanceOf(player), excess);
   ReturnUserBalance(excess, player.userId, &player);
 }
 
@@ -657,7 +658,7 @@ bool TableController::TakeUserBalance(TablePlayer& player, int amount, std::func
   if (writes == nullptr) return false;
   const std::uint64_t id = ++lastBuyInId_;
   buyInsInFlight_.push_back(BuyInInFlight{id, player.userId, amount, player});
-  player.pendingBuyIn = amount;
+  chips_.BuyInAsked(player, amount);
   if (escrow_.NeedsOpening(player.userId)) writes->OpenEscrow(tableId_, player.userId);
   // The answer may find this table, its manager or the player gone: all of them are held weakly.
   writes->TakeBalance(tableId_, player.userId, amount)
@@ -681,7 +682,7 @@ bool TableController::SettleBuyIn(std::uint64_t id, bool debited) {
   const BuyInInFlight buyIn = std::move(*found);
   buyInsInFlight_.erase(found);
   TablePlayer* player = buyIn.player.get();
-  if (player != nullptr) player->pendingBuyIn = 0;
+  chips_.BuyInAnswered(player, buyIn.amount);
   if (debited) escrow_.RecordDebit(buyIn.userId, buyIn.amount);
   const bool atThisTable = player != nullptr && FindPlayer(buyIn.userId) == player && !player->tableMoneyReturned;
   if (!debited) {
@@ -700,16 +701,12 @@ bool TableController::SettleBuyIn(std::uint64_t id, bool debited) {
     return false;
   }
   player->totalBalance = std::max(0, player->totalBalance - buyIn.amount);
-  if (isPlaying) {
-    player->balanceToAdd = player->balanceToAdd + buyIn.amount;
-  } else {
-    player->balance = player->balance + buyIn.amount;
-  }
+  chips_.Credit(isPlaying ? TableChips::BalanceToAddOf(*player) : TableChips::BalanceOf(*player), buyIn.amount);
   return true;
 }
 
 void TableController::DisownBuyIns(TablePlayer& player) {
-  player.pendingBuyIn = 0;
+  chips_.ForgetBuyIn(player);
   for (BuyInInFlight& buyIn : buyInsInFlight_) {
     if (buyIn.player == &player) buyIn.player.Reset();
   }
@@ -747,10 +744,23 @@ void TableController::CountHeldChips(TableEscrow::Holdings& held) const {
   for (const engine::Ref<TablePlayer>& player : leftSessionPlayers) count(player);
 }
 
+std::int64_t TableController::CountTableChips() const {
+  TableEscrow::Holdings held;
+  CountHeldChips(held);
+  return CountOf(held);
+}
+
+std::int64_t TableController::CountOf(const TableEscrow::Holdings& held) const {
+  std::int64_t counted = UnattributedChips();
+  for (const auto& [userId, amount] : held) counted += amount;
+  return counted;
+}
+
 void TableController::CommitMoney() {
   if (moneyScopeDepth_ > 0) return;
   TableEscrow::Holdings held;
   CountHeldChips(held);
+  chips_.Check(CountOf(held), LogId());
   const TableMoneyCommit commit = escrow_.TakeCommit(held);
   if (commit.empty()) return;
   if (TableBackendWrites* writes = BackendWrites("table money")) writes->CommitMoney(commit);
@@ -780,8 +790,9 @@ void TableController::BuildAndSendMatchHistory(const std::vector<std::string>& u
   CommitMoney();
 }
 
-void TableController::IncrementCommissionBalance(std::int64_t value) {
+void TableController::IncrementCommissionBalance(const ChipPlace& from, std::int64_t value) {
   if (value <= 0) return;
+  chips_.Debit(from, value);
   escrow_.pending().tableCommission += value;
   CommitMoney();
 }

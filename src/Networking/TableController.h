@@ -14,6 +14,8 @@
 #include "Core/MatchActionEnum.h"
 #include "Core/TableGameMode.h"
 #include "FirebaseClient/FirebaseObjects.h"
+#include "Networking/ChipPlace.h"
+#include "Networking/TableChips.h"
 #include "Networking/TableEscrow.h"
 #include "Networking/TablePlayer.h"
 #include "Networking/TableSettings.h"
@@ -44,8 +46,10 @@ class ClientConnection;
 // CheckStartConditions, SetClientInstanceWithNotify, IsPlayingHook) its override runs this
 // class's body first.
 //
-// Money: a user's table money is his player's `balance` plus `balanceToAdd`. It enters from
-// his account only through TakeUserBalance and leaves only through the return operations, and
+// Money: a user's table money is his player's `balance` plus `balanceToAdd`. Every write of it,
+// of the game's stakes and banks, and of a buy-in in flight goes through the table's ledger
+// (TableChips), whose total every money commit checks against a count of the places. It enters
+// from his account only through TakeUserBalance and leaves only through the return operations, and
 // each chip goes back exactly once: a return zeroes what it returned, the player is marked
 // `tableMoneyReturned`, and chips that still reach a returned player (a bet remainder, the
 // refund of a stopped game) are swept back at the next tick, before his object is destroyed
@@ -151,6 +155,10 @@ class TableController : public net::NetworkedComponent {
   // void: his table money and, in the game's override, his part of the stakes and banks. The
   // escrows are kept equal to it at every commit.
   virtual void CountHeldChips(TableEscrow::Holdings& held) const;
+  // Server: the table's money ledger, and what its places hold counted afresh (the two agree
+  // unless chips were made or lost; every money commit checks it).
+  const TableChips& Chips() const { return chips_; }
+  std::int64_t CountTableChips() const;
 
  protected:
   void Awake() override;
@@ -202,10 +210,16 @@ class TableController : public net::NetworkedComponent {
     TableController& table_;
   };
 
-  // Money write points. `amount` chips held outside any `balance` (a refund of bets, say) go to
-  // the user's account; with a live player his `totalBalance` grows by them.
-  void ReturnUserBalance(TablePlayer& player, std::int64_t amount);
-  void ReturnUserBalance(const std::string& playerId, std::int64_t amount);
+  // The one writer of the table's money: every write of a balance, a stake or a bank is its.
+  TableChips& WriteChips() { return chips_; }
+  // The chips of the table on no user's part in CountHeldChips (a pot being paid out, say); the
+  // ledger's check counts them too.
+  virtual std::int64_t UnattributedChips() const { return 0; }
+
+  // Money write points. `amount` chips held outside any `balance` (a refund of bets, say) leave
+  // `from` for the user's account; with a live player his `totalBalance` grows by them.
+  void ReturnUserBalance(const ChipPlace& from, TablePlayer& player, std::int64_t amount);
+  void ReturnUserBalance(const ChipPlace& from, const std::string& playerId, std::int64_t amount);
   // Caps the player's table balance at maxValue; the excess goes back to his account.
   void AlignUserBalance(TablePlayer& player, int maxValue);
   // A buy-in of `amount` (at least 1, at most his account total) from the user's account to his
@@ -225,7 +239,7 @@ class TableController : public net::NetworkedComponent {
   void AddHistoryEntry(int playerIndex, MatchActionEnum action, int value);
   void BuildAndSendMatchHistory(const std::vector<std::string>& usersIds);
   const std::vector<MatchHistoryEntry>& MatchHistoryEntries() const { return matchHistory_; }
-  void IncrementCommissionBalance(std::int64_t value);
+  void IncrementCommissionBalance(const ChipPlace& from, std::int64_t value);
   void IncrementPlayerAllTimeCommission(const std::string& userId, std::int64_t value);
   void IncrementPlayerGamesCount(const std::string& userId, bool hasWon);
 
@@ -282,6 +296,8 @@ class TableController : public net::NetworkedComponent {
   static void ReturnDebitOfClosedTable(TableBackendWrites* writes, const net::Guid& tableId, const std::string& userId, int amount);
   // Sends the gathered money moves with the escrows' changes, unless a MoneyCommitScope is open.
   void CommitMoney();
+  // What `held` gives the users plus the unattributed chips.
+  std::int64_t CountOf(const TableEscrow::Holdings& held) const;
   void ReturnUserBalance(std::int64_t amount, const std::string& playerId, TablePlayer* player);
   // Returns what a returned player still holds; the sweep of the money rule.
   void ReturnStrayChips(TablePlayer& player);
@@ -307,6 +323,7 @@ class TableController : public net::NetworkedComponent {
   std::vector<MatchHistoryEntry> matchHistory_;
   std::vector<BuyInInFlight> buyInsInFlight_;
   TableEscrow escrow_;
+  TableChips chips_;
   int moneyScopeDepth_ = 0;
   std::uint64_t lastBuyInId_ = 0;
   // The player object of each entry of usersList, at the same index (the tick walks it).

@@ -87,14 +87,22 @@ int PokerTableController::AnteAt(std::size_t index) const { return sessionPlayer
 
 int PokerTableController::BetAt(std::size_t index) const { return sessionPlayers[index].currentBet; }
 
-void PokerTableController::SetAnte(std::size_t index, int amount) {
-  sessionPlayers[index].anteBet = amount;
-  if (PokerTablePlayer* player = SessionPlayerAt(index)) player->anteBet = amount;
+ChipPlace PokerTableController::AnteOf(std::size_t index) {
+  PokerTablePlayer* player = SessionPlayerAt(index);
+  return ChipPlace::Record(sessionPlayers[index].anteBet, player != nullptr ? &player->anteBet : nullptr);
 }
 
-void PokerTableController::SetBet(std::size_t index, int amount) {
-  sessionPlayers[index].currentBet = amount;
-  if (PokerTablePlayer* player = SessionPlayerAt(index)) player->currentBet = amount;
+ChipPlace PokerTableController::BetOf(std::size_t index) {
+  PokerTablePlayer* player = SessionPlayerAt(index);
+  return ChipPlace::Record(sessionPlayers[index].currentBet, player != nullptr ? &player->currentBet : nullptr);
+}
+
+ChipPlace PokerTableController::Pot() { return ChipPlace::Record(pot_); }
+
+ChipPlace PokerTableController::SwaraBankPlace() { return ChipPlace::Field(swaraBank); }
+
+void PokerTableController::ShowBetAsSpent(std::size_t index) {
+  if (PokerTablePlayer* player = SessionPlayerAt(index)) player->currentBet = 0;
 }
 
 void PokerTableController::SetAllIn(std::size_t index) {
@@ -181,8 +189,7 @@ void PokerTableController::ProcessGameStart() {
   for (int i = 0; i < dealt; ++i) {
     const PokerDealStake& stake = deal.stakes()[static_cast<std::size_t>(i)];
     PokerTablePlayer& player = *SessionPlayerAt(static_cast<std::size_t>(i));
-    SetAnte(static_cast<std::size_t>(i), stake.anteBet);
-    player.balance = stake.balanceAfter;
+    WriteChips().Move(TableChips::BalanceOf(player), AnteOf(static_cast<std::size_t>(i)), stake.anteBet);
     if (stake.isAllIn) SetAllIn(static_cast<std::size_t>(i));
     if (normalGame) Record(i, stake.isAllIn ? MatchActionEnum::PokerAnteBankAllIn : MatchActionEnum::PokerAnteBank, stake.anteBet);
   }
@@ -333,8 +340,7 @@ void PokerTableController::RaiseServer(int amount) {
   if (!net::CallGuards::ServerActive(TableNetworkCalls::PokerTableControllerServer::RaiseServer)) return;
   PokerTablePlayer* player = CurrentPlayerFor(PokerMoves::Raise);
   if (player == nullptr || amount < player->data->minRaise || amount > player->data->maxRaise) return;
-  SetBet(CurrentIndex(), player->currentBet + amount);
-  player->balance = player->balance - amount;
+  WriteChips().Move(TableChips::BalanceOf(*player), BetOf(CurrentIndex()), amount);
   currentBet = player->currentBet.value();
   lastRaiserIndex = currentPlayerIndex;
   betBank += amount;
@@ -364,8 +370,7 @@ void PokerTableController::MatchServer() {
   PokerTablePlayer* player = CurrentPlayerFor(PokerMoves::Match);
   if (player == nullptr) return;
   const int paid = currentBet - player->currentBet;
-  SetBet(CurrentIndex(), currentBet.value());
-  player->balance = player->balance - paid;
+  WriteChips().Move(TableChips::BalanceOf(*player), BetOf(CurrentIndex()), paid);
   betBank += paid;
   Record(currentPlayerIndex, ReportChipsMove(*player, PokerAction::Match, MatchActionEnum::PokerMatch), paid);
   if (!player->viewedCards) player->isPlayingDark = true;
@@ -377,8 +382,7 @@ void PokerTableController::AllInServer() {
   PokerTablePlayer* player = CurrentPlayerFor(PokerMoves::AllIn);
   if (player == nullptr) return;
   const int all = player->balance;
-  SetBet(CurrentIndex(), player->currentBet + all);
-  player->balance = 0;
+  WriteChips().Move(TableChips::BalanceOf(*player), BetOf(CurrentIndex()), all);
   SetAllIn(CurrentIndex());
   betBank += all;
   if (player->currentBet > currentBet) {
@@ -472,7 +476,7 @@ void PokerTableController::FinishGame() {
     if (player == nullptr) continue;
     // The synchronized amounts are ints; a win past INT_MAX is still paid in full (the excess to
     // his account).
-    paidToTable[index] += PayChips(player, seat.userId, settlement.winAmount[index]);
+    paidToTable[index] += PayChips(Pot(), player, seat.userId, settlement.winAmount[index]);
     IncrementPlayerAllTimeCommission(seat.userId, settlement.commissionAmount[index]);
     Record(static_cast<int>(index), MatchActionEnum::PokerWin, player->winAmount);
     Logger::LogInfo("Winner: " + seat.nickname + " - " + std::to_string(player->winAmount));
@@ -489,7 +493,7 @@ void PokerTableController::FinishGame() {
       player->GameFinishedRpc(totalBank, player->currentBet, player->remainder, ClampToInt(player->balance - paidToTable[i]), player->winAmount,
                               data.GetCardServer(0), data.GetCardServer(1), data.GetCardServer(2),
                               static_cast<std::uint16_t>(data.HandValueServer()), hasWinners);
-      SetBet(i, 0);
+      ShowBetAsSpent(i);
       player->remainder = 0;
       player->data->participatesInSwara =
           std::find(swaraAutoParticipants.begin(), swaraAutoParticipants.end(), engine::Ref<PokerTablePlayer>(player)) !=
@@ -501,6 +505,7 @@ void PokerTableController::FinishGame() {
     IncrementPlayerGamesCount(seat.userId, std::find(winners.begin(), winners.end(), i) != winners.end());
   }
   totalBank = 0;
+  if (pot_ != 0) Logger::LogError("Table " + TableID().ToString() + " keeps " + std::to_string(pot_) + " chips in the pot after its settlement");
   BuildAndSendMatchHistory(usersIds);
   settled = true;
   endWaitHandle = StartRoutine(EndWait(true, hasWinners));
@@ -514,13 +519,10 @@ void PokerTableController::CalculateBetRemainder() {
   SessionPlayer& seat = sessionPlayers[remainder->index];
   const int back = static_cast<int>(remainder->amount);
   betBank -= back;
-  SetBet(remainder->index, seat.currentBet - back);
-  if (PokerTablePlayer* player = seat.player.get()) {
-    player->remainder = back;
-    paidToTable[remainder->index] += PayChips(player, seat.userId, back);
-  } else {
-    PayChips(nullptr, seat.userId, back);
-  }
+  PokerTablePlayer* player = seat.player.get();
+  if (player != nullptr) player->remainder = back;
+  const std::int64_t onTable = PayChips(BetOf(remainder->index), player, seat.userId, back);
+  if (player != nullptr) paidToTable[remainder->index] += onTable;
 }
 
 std::int64_t PokerTableController::GetPlayerCurrentEvaluationBet(std::size_t index) const {
@@ -547,7 +549,13 @@ PokerSettlementResult PokerTableController::CalculateWinners() {
     stake.tablePosition = seat.tablePosition;
   }
   const std::int64_t oldSwaraBank = swaraBank;
-  swaraBank = 0;
+  // The stakes and the old swara bank make the pot the settlement pays out; the players' fields
+  // keep showing their stakes until the game ends.
+  for (std::size_t i = 0; i < sessionPlayers.size(); ++i) {
+    WriteChips().Move(ChipPlace::Record(sessionPlayers[i].anteBet), Pot(), sessionPlayers[i].anteBet);
+    WriteChips().Move(ChipPlace::Record(sessionPlayers[i].currentBet), Pot(), sessionPlayers[i].currentBet);
+  }
+  WriteChips().Move(SwaraBankPlace(), Pot(), oldSwaraBank);
   PokerSettlement settlement(stakes, commission, kMaxInt);
   const PokerSettlementResult result = settlement.CalculateWinners(oldSwaraBank);
 
@@ -560,14 +568,14 @@ PokerSettlementResult PokerTableController::CalculateWinners() {
     }
     if (result.refund[i] > 0) {
       // Chips of a pot nobody could win go back to whoever put them in, as part of his bet returned.
-      paidToTable[i] += PayChips(player, seat.userId, result.refund[i]);
+      paidToTable[i] += PayChips(Pot(), player, seat.userId, result.refund[i]);
       if (player != nullptr) player->remainder = ClampToInt(std::int64_t{player->remainder} + result.refund[i]);
     }
   }
   // The old swara bank, when nobody was left to play for it, belongs to the old swara's owners.
-  if (result.unplayableSwaraBank > 0) ShareOutSwaraChips(result.unplayableSwaraBank);
+  if (result.unplayableSwaraBank > 0) ShareOutSwaraChips(Pot(), result.unplayableSwaraBank);
 
-  swaraBank = ClampToInt(result.swaraBank);
+  WriteChips().Move(Pot(), SwaraBankPlace(), result.swaraBank);
   if (result.swara) {
     swaraIndex = static_cast<std::uint16_t>(swaraIndex + 1);
     std::vector<std::string> owners;
@@ -582,7 +590,7 @@ PokerSettlementResult PokerTableController::CalculateWinners() {
     swaraJoinCost = 0;
     swaraStakes.Clear();
   }
-  IncrementCommissionBalance(result.commission);
+  IncrementCommissionBalance(Pot(), result.commission);
   for (const std::size_t index : result.winners) {
     if (sessionPlayers[index].player) lastWinners.push_back(sessionPlayers[index].player);
   }
@@ -618,10 +626,9 @@ void PokerTableController::RefundStakes() {
   const MoneyCommitScope commit(*this);
   for (std::size_t i = 0; i < sessionPlayers.size(); ++i) {
     SessionPlayer& seat = sessionPlayers[i];
-    const std::int64_t stake = std::int64_t{AnteAt(i)} + BetAt(i);
-    SetAnte(i, 0);
-    SetBet(i, 0);
-    PayChips(seat.player.get(), seat.userId, stake);
+    PokerTablePlayer* player = seat.player.get();
+    PayChips(AnteOf(i), player, seat.userId, AnteAt(i));
+    PayChips(BetOf(i), player, seat.userId, BetAt(i));
   }
   betBank = 0;
   anteBank = 0;
@@ -630,8 +637,7 @@ void PokerTableController::RefundStakes() {
 
 void PokerTableController::ProcessGameEnd() {
   for (SessionPlayer& seat : sessionPlayers) {
-    seat.anteBet = 0;
-    seat.currentBet = 0;
+    // His stakes are spent or refunded by now: only their display goes.
     seat.isAllIn = false;
     PokerTablePlayer* player = seat.player.get();
     if (player == nullptr) continue;
@@ -802,8 +808,7 @@ bool PokerTableController::CanJoinSwaraWith(const PokerTablePlayer& player, int 
 void PokerTableController::JoinSwara(PokerTablePlayer& player) {
   // The join cost goes into the bank the swara is played for.
   const int cost = swaraJoinCost;
-  player.balance = player.balance - cost;
-  swaraBank = swaraBank + cost;
+  WriteChips().Move(TableChips::BalanceOf(player), SwaraBankPlace(), cost);
   swaraStakes.AddJoin(player.userId, cost);
   player.data->participatesInSwara = true;
 }
@@ -820,6 +825,14 @@ void PokerTableController::StopAndReturnAllBalances() {
 
 // Chips.
 
+std::int64_t PokerTableController::UnattributedChips() const {
+  std::int64_t ownedSwara = 0;
+  if (swaraBank > 0) {
+    for (const PokerSwaraStakes::Share& share : swaraStakes.ShareOut(swaraBank)) ownedSwara += share.amount;
+  }
+  return pot_ + (std::int64_t{swaraBank} - ownedSwara);
+}
+
 void PokerTableController::CountHeldChips(TableEscrow::Holdings& held) const {
   TableController::CountHeldChips(held);
   if (isPlaying && !settled) {
@@ -833,47 +846,47 @@ void PokerTableController::CountHeldChips(TableEscrow::Holdings& held) const {
   }
 }
 
-std::int64_t PokerTableController::PayChips(PokerTablePlayer* player, const std::string& userId, std::int64_t amount) {
+std::int64_t PokerTableController::PayChips(const ChipPlace& from, PokerTablePlayer* player, const std::string& userId, std::int64_t amount) {
   if (amount <= 0) return 0;
   std::int64_t onTable = 0;
   if (player != nullptr && player->isInTable && !player->tableMoneyReturned) {
     // The table money of one player stays within an int; the rest waits in his account.
     const std::int64_t room = kMaxInt - (std::int64_t{player->balance} + player->balanceToAdd);
     onTable = std::clamp<std::int64_t>(amount, 0, std::max<std::int64_t>(room, 0));
-    if (onTable > 0) player->balance = ClampToInt(player->balance + onTable);
+    if (onTable > 0) WriteChips().Move(from, TableChips::BalanceOf(*player), onTable);
   }
-  ReturnToAccount(player, userId, amount - onTable);
+  ReturnToAccount(from, player, userId, amount - onTable);
   return onTable;
 }
 
-void PokerTableController::ReturnToAccount(PokerTablePlayer* player, const std::string& userId, std::int64_t amount) {
+void PokerTableController::ReturnToAccount(const ChipPlace& from, PokerTablePlayer* player, const std::string& userId, std::int64_t amount) {
   if (amount <= 0) return;
   if (player != nullptr) {
-    ReturnUserBalance(*player, amount);
+    ReturnUserBalance(from, *player, amount);
   } else {
-    ReturnUserBalance(userId, amount);
+    ReturnUserBalance(from, userId, amount);
   }
 }
 
-void PokerTableController::ShareOutSwaraChips(std::int64_t amount) {
+void PokerTableController::ShareOutSwaraChips(const ChipPlace& from, std::int64_t amount) {
   std::int64_t paid = 0;
   for (const PokerSwaraStakes::Share& share : swaraStakes.ShareOut(amount)) {
-    PayChips(PokerPlayerOf(share.userId), share.userId, share.amount);
+    PayChips(from, PokerPlayerOf(share.userId), share.userId, share.amount);
     paid += share.amount;
   }
   // Without owners the chips stay in the bank rather than vanish.
   if (paid < amount) {
     Logger::LogError("Table " + TableID().ToString() + " keeps " + std::to_string(amount - paid) + " swara chips without owners");
-    swaraBank = ClampToInt(std::int64_t{swaraBank} + amount - paid);
+    WriteChips().Move(from, SwaraBankPlace(), amount - paid);
   }
 }
 
 void PokerTableController::DissolveSwaraBank() {
   const MoneyCommitScope commit(*this);
   const std::int64_t bank = swaraBank;
-  swaraBank = 0;
+  WriteChips().Move(SwaraBankPlace(), Pot(), bank);
   swaraJoinCost = 0;
-  if (bank > 0) ShareOutSwaraChips(bank);
+  if (bank > 0) ShareOutSwaraChips(Pot(), bank);
   swaraStakes.Clear();
 }
 

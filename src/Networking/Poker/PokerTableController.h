@@ -32,9 +32,10 @@ class PokerTablePlayer;
 // swara bank; after the end wait the table goes back to the framework.
 //
 // Chips: at every moment each chip of the table is in exactly one place: a player's balance or
-// balanceToAdd, his ante or bet, the swara bank, the commission taken, his account, or a buy-in
-// of his in flight (debited, its answer not yet back: TableController::TakeUserBalance). The game
-// moves chips only between these. A dealt player whose object goes away during the game keeps
+// balanceToAdd, his ante or bet, the pot of a settlement, the swara bank, the commission taken,
+// his account, or a buy-in of his in flight (debited, its answer not yet back:
+// TableController::TakeUserBalance). The game moves chips only between these, and only through
+// the table's ledger (TableChips), which checks at every money commit that none was made or lost. A dealt player whose object goes away during the game keeps
 // his stake here (SessionPlayer); chips for a player whose table money has gone back to his
 // account, or whose object is gone, go to his account by user id.
 //
@@ -124,6 +125,7 @@ class PokerTableController : public TableController {
   // The framework's count, plus each dealt player's stakes while the game has not settled and
   // each owner's share of a pending swara bank (as it would go back should it never be played).
   void CountHeldChips(TableEscrow::Holdings& held) const override;
+  std::int64_t UnattributedChips() const override;
 
   // Server: the moves of the current player; each acts only when it is among his allowed moves
   // and the game is in its betting (neither finishing nor over).
@@ -232,12 +234,13 @@ class PokerTableController : public TableController {
   void JoinSwara(PokerTablePlayer& player);
 
   // Chips.
-  // Puts chips on a seated player's table balance, or, for a player whose table money has gone
-  // back (or whose object is gone), into his account. Returns what went on the table.
-  std::int64_t PayChips(PokerTablePlayer* player, const std::string& userId, std::int64_t amount);
-  void ReturnToAccount(PokerTablePlayer* player, const std::string& userId, std::int64_t amount);
+  // Moves chips from `from` onto a seated player's table balance, or, for a player whose table
+  // money has gone back (or whose object is gone), into his account. Returns what went on the
+  // table.
+  std::int64_t PayChips(const ChipPlace& from, PokerTablePlayer* player, const std::string& userId, std::int64_t amount);
+  void ReturnToAccount(const ChipPlace& from, PokerTablePlayer* player, const std::string& userId, std::int64_t amount);
   // A swara bank that will not be played goes back to its owners (PokerSwaraStakes).
-  void ShareOutSwaraChips(std::int64_t amount);
+  void ShareOutSwaraChips(const ChipPlace& from, std::int64_t amount);
   void DissolveSwaraBank();
 
   // Session helpers.
@@ -249,8 +252,14 @@ class PokerTableController : public TableController {
   bool IsAllInAt(std::size_t index) const;
   int AnteAt(std::size_t index) const;
   int BetAt(std::size_t index) const;
-  void SetAnte(std::size_t index, int amount);
-  void SetBet(std::size_t index, int amount);
+  // His stakes as places of the table's ledger.
+  ChipPlace AnteOf(std::size_t index);
+  ChipPlace BetOf(std::size_t index);
+  // What the settlement pays out (the stakes and the old swara bank); empty once it has.
+  ChipPlace Pot();
+  ChipPlace SwaraBankPlace();
+  // The bet he sees drops to 0 once the settlement has taken it.
+  void ShowBetAsSpent(std::size_t index);
   void SetAllIn(std::size_t index);
   std::size_t CurrentIndex() const { return static_cast<std::size_t>(currentPlayerIndex); }
   void Record(int playerIndex, MatchActionEnum action, std::int64_t value);
@@ -270,6 +279,8 @@ class PokerTableController : public TableController {
   int currentDarkBet = 0;
   std::int64_t betBank = 0;
   std::int64_t anteBank = 0;
+  // The settlement's pot (Pot()); 0 outside a settlement or a swara bank's share-out.
+  std::int64_t pot_ = 0;
   bool canPlayDark = false;
   bool isGivingCards = false;
   engine::Ref<PokerTablePlayer> currentDealer;

@@ -1,5 +1,7 @@
 #include "PokerTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <bit>
 
 #include "NetTestSupport.h"
@@ -193,21 +195,15 @@ std::int64_t PokerFixture::AllChips() const {
 }
 
 std::int64_t PokerFixture::TableChips() const {
-  std::int64_t chips = 0;
-  for (const PokerTablePlayer* player : LivePlayers()) chips += std::int64_t{player->balance} + player->balanceToAdd;
-  if (!tableRef) return chips;
-  chips += table->SwaraBank();
-  // Stakes are on the table until the settlement has paid them out.
-  if (table->IsPlaying() && !table->IsFinishingGame()) {
-    for (const PokerTableController::SessionPlayer& seat : table->SessionPlayers()) {
-      if (const PokerTablePlayer* player = seat.player.get()) {
-        chips += std::int64_t{player->anteBet} + player->currentBet;
-      } else {
-        chips += std::int64_t{seat.anteBet} + seat.currentBet;
-      }
-    }
+  if (!tableRef) {
+    std::int64_t chips = 0;
+    for (const PokerTablePlayer* player : LivePlayers()) chips += std::int64_t{player->balance} + player->balanceToAdd;
+    return chips;
   }
-  return chips;
+  // The ledger's total; its places, counted afresh, hold exactly that.
+  const std::int64_t total = table->Chips().total();
+  if (table->CountTableChips() != total) ADD_FAILURE() << "the table's places hold " << table->CountTableChips() << ", its ledger " << total;
+  return total;
 }
 
 std::deque<std::uint32_t> DrawsFor(DeckSizeEnum size, const std::vector<CardsEnum>& cards) {

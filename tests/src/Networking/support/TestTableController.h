@@ -38,8 +38,11 @@ class TestTableController final : public TableController {
   // Puts chips on a live player's table money (a bet remainder, say).
   void GiveChips(TablePlayer& player, int amount);
   int Pot() const;
-  void ReturnToAccount(const std::string& userId, int amount) { ReturnUserBalance(userId, amount); }
-  void ReturnToAccount(TablePlayer& player, int amount) { ReturnUserBalance(player, amount); }
+  // From the pot to an account.
+  void ReturnToAccount(const std::string& userId, int amount) { ReturnUserBalance(ChipPlace::Record(potChips_), userId, amount); }
+  void ReturnToAccount(TablePlayer& player, int amount) { ReturnUserBalance(ChipPlace::Record(potChips_), player, amount); }
+  // The pot is nobody's in the escrows (its chips are off the balances while a game runs).
+  std::int64_t UnattributedChips() const override { return potChips_; }
   const std::vector<std::string>& DealtUsers() const { return dealtUsers_; }
 
   // Framework operations the tests call directly.
@@ -78,6 +81,8 @@ class TestTableController final : public TableController {
   TableGameMode mode_ = TableGameMode::None;
   TestGameSettings rules_;
   std::vector<Stake> stakes_;
+  // The chips of the stakes, a place of the table's ledger.
+  std::int64_t potChips_ = 0;
   std::vector<std::string> dealtUsers_;
   bool settled_ = false;
 };

@@ -1,0 +1,43 @@
+#include "Networking/TableChips.h"
+
+#include "Logger/Logger.h"
+#include "Networking/TablePlayer.h"
+
+ChipPlace TableChips::BalanceOf(TablePlayer& player) { return ChipPlace::Field(player.balance); }
+
+ChipPlace TableChips::BalanceToAddOf(TablePlayer& player) { return ChipPlace::Field(player.balanceToAdd); }
+
+void TableChips::Credit(const ChipPlace& to, std::int64_t amount) {
+  to.Set(to.amount() + amount);
+  total_ += amount;
+}
+
+void TableChips::Debit(const ChipPlace& from, std::int64_t amount) {
+  from.Set(from.amount() - amount);
+  total_ -= amount;
+}
+
+void TableChips::Move(const ChipPlace& from, const ChipPlace& to, std::int64_t amount) {
+  // The destination first: a view that shows both learns of the stake before the balance.
+  to.Set(to.amount() + amount);
+  from.Set(from.amount() - amount);
+}
+
+void TableChips::BuyInAsked(TablePlayer& player, int amount) {
+  player.pendingBuyIn = amount;
+  inFlight_ += amount;
+}
+
+void TableChips::BuyInAnswered(TablePlayer* player, int amount) {
+  if (player != nullptr) player->pendingBuyIn = 0;
+  inFlight_ -= amount;
+}
+
+void TableChips::ForgetBuyIn(TablePlayer& player) { player.pendingBuyIn = 0; }
+
+bool TableChips::Check(std::int64_t counted, const std::string& tableId) const {
+  if (counted == total_) return true;
+  Logger::LogError("Table " + tableId + " holds " + std::to_string(counted) + " chips on its places but its ledger " +
+                   std::to_string(total_));
+  return false;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Networking/ChipPlace.h"
+
+class TablePlayer;
+
+// The one writer of a table's money. A chip the table holds is in exactly one place: a
+// player's balance or balance to add, or a place of the game (a dealt player's stake, a pot,
+// a bank). Chips come onto the table from an account only by Credit and leave it only by Debit
+// (to an account, or as commission); every other write is a Move between two places, which
+// leaves the total as it is. The ledger keeps that total; the table counts its places at every
+// money commit and Check says whether the two agree. A buy-in in flight (debited or not, its
+// answer not yet back) is on no place: it is counted apart until it is credited or dropped.
+class TableChips {
+ public:
+  static ChipPlace BalanceOf(TablePlayer& player);
+  static ChipPlace BalanceToAddOf(TablePlayer& player);
+
+  void Credit(const ChipPlace& to, std::int64_t amount);
+  void Debit(const ChipPlace& from, std::int64_t amount);
+  void Move(const ChipPlace& from, const ChipPlace& to, std::int64_t amount);
+
+  // A buy-in asked for the player: it is his `pendingBuyIn` until answered.
+  void BuyInAsked(TablePlayer& player, int amount);
+  // Its answer came (or his money went back before it did): he waits for none any more. The
+  // chips, when debited, are then credited or sent back by the caller.
+  void BuyInAnswered(TablePlayer* player, int amount);
+  void ForgetBuyIn(TablePlayer& player);
+
+  // What came onto the table less what left it: the chips its places hold.
+  std::int64_t total() const { return total_; }
+  std::int64_t inFlight() const { return inFlight_; }
+  // Whether `counted`, what the places hold, equals the total; logs the difference when not.
+  bool Check(std::int64_t counted, const std::string& tableId) const;
+
+ private:
+  std::int64_t total_ = 0;
+  std::int64_t inFlight_ = 0;
+};
