@@ -7,6 +7,7 @@
 
 #include "Core/GameServerStatus.h"
 #include "DescriptorLimit.h"
+#include "LeaseKeeper.h"
 #include "Core/TableStatus.h"
 #include "Logger/Logger.h"
 #include "Networking/BackendTableWrites.h"
@@ -17,8 +18,10 @@
 #include "ServerNetworkScene.h"
 #include "ServerRecords.h"
 #include "ServerSupervisor.h"
+#include "TableOpener.h"
 #include "backend/Backend.h"
 #include "backend/RandomIds.h"
+#include "backend/Result.h"
 #include "engine/Drivers.h"
 #include "engine/KeptComponent.h"
 #include "engine/Runtime.h"
@@ -49,6 +52,47 @@ void ServerApp::StepFrame() {
   const auto now = std::chrono::steady_clock::now();
   runtime_->RunFrame(std::chrono::duration<double>(now - lastFrame_).count());
   lastFrame_ = now;
+  // A long start (many tables) or exit keeps the lease too.
+  if (lease_ != nullptr && lease_->fence() != 0) lease_->RenewIfDue(now, engine::Time::UtcNow());
+}
+
+bool ServerApp::ClaimLease(LeaseKeeper& lease) {
+  // A claim that loses a race with another one is judged again against the winner's record.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const auto read = lease.Read();
+    if (!Await(read) || !read.IsCompletedSuccessfully()) {
+      Logger::LogError("The record of server " + options_.serverId + " could not be read: " + read.Error());
+      return false;
+    }
+    const std::optional<GameServerData> current =
+        read.Result().exists() ? read.Result().ToRecord<GameServerData>() : std::optional<GameServerData>();
+    const auto judgement = LeaseKeeper::Judge(options_.serverId, current, lease.holder(), engine::Time::UtcNow(), &LeaseKeeper::ProcessRuns);
+    if (judgement.verdict == LeaseKeeper::Verdict::Refuse) {
+      Logger::LogError(judgement.message);
+      return false;
+    }
+    const auto claimed = lease.Claim(read.Result(), engine::Time::UtcNow());
+    if (!Await(claimed)) {
+      Logger::LogError("The claim of server id " + options_.serverId + " got no answer");
+      return false;
+    }
+    if (claimed.IsCompletedSuccessfully()) {
+      if (!judgement.message.empty()) Logger::LogWarning(judgement.message);
+      Logger::LogInfo("Server id " + options_.serverId + " is held by " + lease.holder());
+      return true;
+    }
+    if (!backend::HasErrorCode(claimed.Error(), backend::ErrorCode::FailedPrecondition)) {
+      Logger::LogError("The claim of server id " + options_.serverId + " failed: " + claimed.Error());
+      return false;
+    }
+  }
+  Logger::LogError("Server id " + options_.serverId + " is being claimed by other processes at the same time");
+  return false;
+}
+
+int ServerApp::FailStart(LeaseKeeper& lease, GameServerStatus status) {
+  Await(lease.Release(engine::Time::UtcNow(), status));
+  return 1;
 }
 
 template <class T>
@@ -65,7 +109,7 @@ bool ServerApp::Await(const T& task, double seconds) {
 std::vector<ServerApp::PlannedTable> ServerApp::PlanTables(const std::vector<PokerTableSetup>& assigned) const {
   std::vector<PlannedTable> planned;
   for (const ConfiguredTable& table : options_.tables) {
-    planned.push_back(PlannedTable{RecordOf(table, options_.serverId), table.timings.value_or(options_.timings), true});
+    planned.push_back(PlannedTable{RecordOf(table, options_.serverId), table.timings.value_or(options_.timings), true, table.record.Id.empty()});
   }
   for (const PokerTableSetup& record : assigned) {
     const bool alsoConfigured = std::any_of(planned.begin(), planned.end(), [&](const PlannedTable& entry) {
@@ -73,65 +117,9 @@ std::vector<ServerApp::PlannedTable> ServerApp::PlanTables(const std::vector<Pok
       const auto b = net::Guid::Parse(record.Id);
       return a && b && *a == *b;
     });
-    if (!alsoConfigured) planned.push_back(PlannedTable{record, options_.timings, false});
+    if (!alsoConfigured) planned.push_back(PlannedTable{record, options_.timings, false, false});
   }
   return planned;
-}
-
-bool ServerApp::ReturnEscrows(const net::Guid& tableId) {
-  // Chips a server that stopped without returning them left at the table: its users get them
-  // back before anyone plays there again.
-  const auto escrows = writes_->ReadEscrows(tableId);
-  if (!Await(escrows) || !escrows.IsCompletedSuccessfully()) {
-    Logger::LogError("The escrows of table " + tableId.ToString() + " could not be read: " + escrows.Error());
-    return false;
-  }
-  std::int64_t chips = 0;
-  for (const BackendTableWrites::Escrow& escrow : escrows.Result()) chips += escrow.amount;
-  const auto returned = writes_->ReturnEscrows(tableId, escrows.Result());
-  if (!Await(returned) || !returned.IsCompletedSuccessfully()) {
-    Logger::LogError("The escrows of table " + tableId.ToString() + " could not be returned: " + returned.Error());
-    return false;
-  }
-  if (chips != 0) {
-    Logger::LogWarning("Returned " + std::to_string(chips) + " chips held at table " + tableId.ToString() + " to " +
-                       std::to_string(escrows.Result().size()) + " users");
-  }
-  return true;
-}
-
-std::optional<ServerSupervisor::OpenTable> ServerApp::OpenTable(const PlannedTable& planned, TablesManager& tables,
-                                                               ServerRecords& records) {
-  const PokerTableSetup& record = planned.record;
-  const tasks::Task<void> claimed = planned.configured ? records.WriteTable(record) : records.TakeOver(record.Id);
-  if (!Await(claimed) || !claimed.IsCompletedSuccessfully()) {
-    Logger::LogError("Table " + record.Id + " could not be claimed for this server");
-    return std::nullopt;
-  }
-  const auto fail = [&](const std::string& why) -> std::optional<ServerSupervisor::OpenTable> {
-    Logger::LogError("Table " + record.Id + " failed: " + why);
-    Await(records.SetTableStatus(record.Id, TableStatus::Failed));
-    return std::nullopt;
-  };
-  const std::optional<net::Guid> id = net::Guid::Parse(record.Id);
-  if (!id) return fail("its id is not a GUID");
-  if (!ReturnEscrows(*id)) return std::nullopt;
-  const HostedGame* game = games_.Find(record.Mode);
-  if (game == nullptr) return fail("this server hosts no game of mode " + ToString(record.Mode));
-
-  TableSettings settings = planned.timings;
-  settings.id = *id;
-  settings.mode = record.Mode;
-  settings.name = record.Name;
-  settings.minPlayers = record.MinPlayers;
-  settings.maxPlayers = record.MaxPlayers;
-  settings.maxTotalPlayers = record.MaxTotalPlayers;
-  settings.terminationTime = record.TerminationTime;
-  settings.gameSettings = game->gameSettings(record);
-  const TablesManager::TableCreation created = tables.CreateTable(settings);
-  if (!created.table) return fail(created.error);
-  Await(records.SetTableStatus(record.Id, TableStatus::Active));
-  return ServerSupervisor::OpenTable{record.Id, engine::Ref<TableController>(created.table)};
 }
 
 int ServerApp::Run(const std::atomic<int>& signals) {
@@ -154,9 +142,13 @@ int ServerApp::Run(const std::atomic<int>& signals) {
     return 1;
   }
 
+  LeaseKeeper lease(serviceBackend, options_.serverId, std::chrono::milliseconds(static_cast<long long>(options_.leaseSeconds * 1000)));
+  if (!ClaimLease(lease)) return 1;
+  lease_ = &lease;
   auto writes = std::make_shared<BackendTableWrites>(serviceBackend, options_.serverId);
+  writes->SetLeaseFence(lease.fence());
   writes_ = writes;
-  ServerRecords records(serviceBackend, options_.serverId);
+  ServerRecords records(serviceBackend, options_.serverId, writes);
   const ServerNetworkScene::Settings sceneSettings{&options_, &games_, serviceBackend, writes};
   runtime.scenes().Register(ServerNetworkScene::kName, [sceneSettings](engine::Scene& scene) { ServerNetworkScene::Build(scene, sceneSettings); });
   runtime.scenes().LoadScene(ServerNetworkScene::kName);
@@ -168,7 +160,7 @@ int ServerApp::Run(const std::atomic<int>& signals) {
   TablesManager* tables = scene != nullptr ? scene->FindComponent<TablesManager>() : nullptr;
   if (manager == nullptr || tables == nullptr || manager->server() == nullptr || !manager->server()->active()) {
     Logger::LogError("The table server could not listen on " + options_.listenAddress + ":" + std::to_string(options_.port));
-    return 1;
+    return FailStart(lease, GameServerStatus::Failed);
   }
   const auto* transport = dynamic_cast<const net::TlsServerTransport*>(&manager->server()->transport());
   const std::string fingerprint = transport != nullptr ? transport->fingerprint() : std::string();
@@ -177,26 +169,29 @@ int ServerApp::Run(const std::atomic<int>& signals) {
   const auto registered = records.RegisterServer(options_.publicAddress, port, fingerprint);
   if (!Await(registered) || !registered.IsCompletedSuccessfully()) {
     Logger::LogError("The table server could not register itself as " + options_.serverId);
-    return 1;
+    return FailStart(lease, GameServerStatus::Failed);
   }
-  const auto assigned = records.AssignedTables();
+  const auto assigned = records.AssignedTables(engine::Time::UtcNow());
   if (!Await(assigned) || !assigned.IsCompletedSuccessfully()) {
     Logger::LogError("The tables of server " + options_.serverId + " could not be read: " + assigned.Error());
-    Await(records.SetServerStatus(GameServerStatus::Failed));
-    return 1;
+    return FailStart(lease, GameServerStatus::Failed);
   }
-  std::vector<ServerSupervisor::OpenTable> openTables;
+  ServerSupervisor& supervisor = engine::KeptComponent<ServerSupervisor>(runtime, "ServerSupervisor", signals, engine::Ref<TablesManager>(tables),
+                                                                         records, lease, std::vector<ServerSupervisor::OpenTable>{});
+  TableOpener& opener = engine::KeptComponent<TableOpener>(runtime, "TableOpener", games_, engine::Ref<TablesManager>(tables), records, *writes,
+                                                           [&supervisor](ServerSupervisor::OpenTable open) { supervisor.Add(std::move(open)); });
   for (const PlannedTable& planned : PlanTables(assigned.Result())) {
-    if (auto open = OpenTable(planned, *tables, records)) openTables.push_back(std::move(*open));
+    opener.Open(TableOpener::Request{planned.record, planned.timings, planned.configured, planned.endsForGood});
   }
+  while (!opener.idle()) StepFrame();
+  opener.ListenForAssignedTables(serviceBackend->documents(), options_.serverId, options_.timings);
   Await(records.SetServerStatus(GameServerStatus::Active));
-  Logger::LogInfo("Table server " + options_.serverId + " is active on port " + std::to_string(port) + " with " +
-                  std::to_string(openTables.size()) + " tables");
-  std::printf("ready port=%d cert=%s tables=%zu\n", port, fingerprint.c_str(), openTables.size());
+  const int opened = opener.openedCount();
+  Logger::LogInfo("Table server " + options_.serverId + " is active on port " + std::to_string(port) + " with " + std::to_string(opened) +
+                  " tables");
+  std::printf("ready port=%d cert=%s tables=%d\n", port, fingerprint.c_str(), opened);
   std::fflush(stdout);
 
-  ServerSupervisor& supervisor =
-      engine::KeptComponent<ServerSupervisor>(runtime, "ServerSupervisor", signals, engine::Ref<TablesManager>(tables), records, openTables);
   // The server's clock reads the real time from here on, continuing the frames' clock: what is
   // served between frames is stamped when it happens, so two turns never carry the same start.
   const double clockStart = engine::Time::unscaledTime();
@@ -211,18 +206,27 @@ int ServerApp::Run(const std::atomic<int>& signals) {
     if (network) network->ServeUntil(nextFrame);
   });
   driver.Run();
+  if (lease.lost()) return 1;
 
-  // The quit has returned every table balance; what is left is closed in the backend.
+  // The quit has returned every table balance; what is left is closed in the backend, and the
+  // id is free for the next start at once.
   supervisor.CloseRemaining();
-  records.SetServerStatus(GameServerStatus::Terminated);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kExitWriteWaitSeconds);
-  while (writes->HasPendingWrites() || records.HasPendingWrites()) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      Logger::LogError("Backend writes still pending at exit");
-      return 1;
+  const auto drain = [&](const auto& busy) {
+    while (busy()) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        Logger::LogError("Backend writes still pending at exit");
+        return false;
+      }
+      StepFrame();
     }
-    StepFrame();
-  }
+    return true;
+  };
+  if (!drain([&] { return writes->HasPendingWrites() || records.HasPendingWrites(); })) return 1;
+  const auto released = lease.Release(engine::Time::UtcNow(), GameServerStatus::Terminated);
+  lease_ = nullptr;
+  if (!drain([&] { return !released.IsCompleted(); })) return 1;
+  if (!released.IsCompletedSuccessfully()) Logger::LogError("The lease of server " + options_.serverId + " could not be released: " + released.Error());
   Logger::LogInfo("Table server " + options_.serverId + " stopped");
   std::printf("stopped\n");
   std::fflush(stdout);

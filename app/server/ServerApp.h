@@ -17,14 +17,17 @@ namespace engine {
 class Runtime;
 }
 class BackendTableWrites;
+class LeaseKeeper;
 class ServerRecords;
 namespace net {
 class Guid;
 }
 class TablesManager;
 
-// The table server's start path. Run opens the backend with the service identity, starts the
-// server on its port, registers servers/{id} (Initiating) with its certificate fingerprint,
+// The table server's start path. Run opens the backend with the service identity, claims the
+// lease of its server id (LeaseKeeper; a live holder elsewhere: a clear message and exit code
+// 1), starts the server on its port, registers servers/{id} (Initiating) with its certificate
+// fingerprint,
 // opens its tables (the configured ones and the stored ones assigned to it: Initiating, then
 // Active, or Failed with a logged reason), marks itself Active and prints one line on stdout:
 //   ready port=<port> cert=<sha256> tables=<count>
@@ -43,21 +46,23 @@ class ServerApp {
     PokerTableSetup record;
     TableSettings timings;
     bool configured = false;
+    bool endsForGood = false;  // configured without an id: made anew at every start
   };
 
   std::vector<PlannedTable> PlanTables(const std::vector<PokerTableSetup>& assigned) const;
-  // Opens one table; its id when it is open.
-  std::optional<ServerSupervisor::OpenTable> OpenTable(const PlannedTable& planned, TablesManager& tables, ServerRecords& records);
   // Steps frames until the task completes; false after `seconds`.
   template <class T>
   bool Await(const T& task, double seconds = 15);
   void StepFrame();
-  // Gives every escrow left at the table back to its user; false (logged) when that failed.
-  bool ReturnEscrows(const net::Guid& tableId);
+  // Claims the server id's lease; false (logged, naming the holder) when it may not.
+  bool ClaimLease(LeaseKeeper& lease);
+  // Gives the lease up on a start that failed after the claim; returns 1.
+  int FailStart(LeaseKeeper& lease, GameServerStatus status);
 
   ServerOptions options_;
   HostedGames games_;
   engine::Runtime* runtime_ = nullptr;
   std::shared_ptr<BackendTableWrites> writes_;
+  LeaseKeeper* lease_ = nullptr;
   std::chrono::steady_clock::time_point lastFrame_ = std::chrono::steady_clock::now();
 };

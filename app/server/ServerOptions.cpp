@@ -28,7 +28,11 @@ const char* ServerOptions::HelpText() {
          "  --listen ADDRESS      numeric address to listen on (default 0.0.0.0)\n"
          "  --public-address IP   the address clients connect to, as published (default 127.0.0.1)\n"
          "  --port N              the port (default 7777; 0 picks a free one)\n"
-         "  --server-id ID        this server's document id in servers (default local-1)\n"
+         "  --server-id ID        this server's document id in servers (default local-1); one running\n"
+         "                        server holds an id at a time (a lease in servers/{id}), a second one refuses\n"
+         "  --lease-seconds S     how long the hold on the id lasts unrenewed (default 30; renewed every\n"
+         "                        third of it): a crashed server's id is free that much later, at once on\n"
+         "                        the same host\n"
          "  --cert FILE           PEM certificate; with --key. When both files are missing a self-signed\n"
          "  --key FILE            pair is generated and written there (the key with mode 0600); without\n"
          "                        them a pair is generated in memory at every start\n"
@@ -43,7 +47,7 @@ const char* ServerOptions::HelpText() {
          "Configuration file (every key optional):\n"
          "  {\"backend\": \"https://127.0.0.1:8443\", \"backendPin\": \"HEX\", \"backendCa\": \"ca.pem\",\n"
          "   \"credential\": \"server.secret\", \"listenAddress\": \"0.0.0.0\", \"publicAddress\": \"127.0.0.1\",\n"
-         "   \"port\": 7777, \"serverId\": \"local-1\", \"certificate\": \"cert.pem\", \"privateKey\": \"key.pem\",\n"
+         "   \"port\": 7777, \"serverId\": \"local-1\", \"leaseSeconds\": 30, \"certificate\": \"cert.pem\", \"privateKey\": \"key.pem\",\n"
          "   \"tickRate\": 30,\n"
          "   \"limits\": {\"authenticationTimeout\": 30, \"readyTimeout\": 30, \"connectionsPerUser\": 4,\n"
          "              \"readBytesPerFrame\": 65536, \"readMessagesPerFrame\": 64},\n"
@@ -250,6 +254,7 @@ bool ServerOptions::ApplyConfig(const std::string& jsonText, ServerOptions& opti
   reader.Text("publicAddress", options.publicAddress);
   reader.Int("port", 0, 65535, options.port);
   reader.Text("serverId", options.serverId);
+  reader.NonNegative("leaseSeconds", options.leaseSeconds);
   reader.Text("certificate", options.certificateFile);
   reader.Text("privateKey", options.privateKeyFile);
   reader.NonNegative("tickRate", options.tickRate);
@@ -289,7 +294,7 @@ std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::st
       return ServerOptions{};
     }
     static const std::set<std::string> kValued{"--config", "--backend", "--backend-pin", "--backend-ca", "--credential", "--listen", "--public-address", "--port",
-                                               "--server-id", "--cert", "--key", "--tick-rate", "--auth-timeout", "--ready-timeout",
+                                               "--server-id", "--lease-seconds", "--cert", "--key", "--tick-rate", "--auth-timeout", "--ready-timeout",
                                                "--connections-per-user", "--read-bytes-per-frame", "--read-messages-per-frame"};
     if (!kValued.contains(arg)) {
       message = "unknown option " + arg + " (see --help)";
@@ -333,6 +338,9 @@ std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::st
     } else if (arg == "--port" && !ParseInt(value, 0, 65535, options.port)) {
       message = "--port needs a number from 0 to 65535";
       return std::nullopt;
+    } else if (arg == "--lease-seconds" && !ParsePositive(value, options.leaseSeconds)) {
+      message = "--lease-seconds needs a positive number of seconds";
+      return std::nullopt;
     } else if (arg == "--tick-rate" && !ParsePositive(value, options.tickRate)) {
       message = "--tick-rate needs a positive number";
       return std::nullopt;
@@ -351,6 +359,10 @@ std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::st
   if (!(options.tickRate >= kMinTickRate && options.tickRate <= kMaxTickRate)) {
     message = "the tick rate must be from " + std::to_string(static_cast<int>(kMinTickRate)) + " to " +
               std::to_string(static_cast<int>(kMaxTickRate)) + " frames per second";
+    return std::nullopt;
+  }
+  if (!(options.leaseSeconds >= 0.3 && options.leaseSeconds <= 3600)) {
+    message = "the lease must last from 0.3 to 3600 seconds";
     return std::nullopt;
   }
   if (options.certificateFile.empty() != options.privateKeyFile.empty()) {

@@ -45,6 +45,9 @@ struct ServerOptions {
   std::string publicAddress = "127.0.0.1";
   int port = 7777;
   std::string serverId = "local-1";
+  // How long the server's hold on its id lasts without a renewal (it renews every third of it):
+  // after a crash on another host the id can be taken over that much later.
+  double leaseSeconds = 30;
   // PEM files; when they do not exist yet a self-signed pair is generated and written there.
   // Both empty: a pair is generated in memory (a new fingerprint at every start).
   std::string certificateFile;

@@ -26,10 +26,11 @@ struct WriteOperation {
     Update,     // change the given fields only; fails with NotFound when the document is missing
     Increment,  // add integers to fields (a missing field counts as 0); NotFound when missing
     Delete,     // remove the document; nothing when it is missing
+    Create,     // make the document; the whole commit fails (FailedPrecondition) when it exists
   };
   Kind kind = Kind::Set;
   ResourcePath path;
-  Map fields;                                  // Set and Update
+  Map fields;                                  // Set, Update and Create
   std::map<std::string, std::int64_t> deltas;  // Increment
   // Increment: the whole commit fails (FailedPrecondition) when an incremented field would end
   // below this value, so a debit never overdraws.

@@ -37,12 +37,14 @@ const char* KindName(WriteOperation::Kind kind) {
     case WriteOperation::Kind::Update: return "update";
     case WriteOperation::Kind::Increment: return "increment";
     case WriteOperation::Kind::Delete: return "delete";
+    case WriteOperation::Kind::Create: return "create";
   }
   return "set";
 }
 
 std::optional<WriteOperation::Kind> KindNamed(const std::string& name) {
-  for (auto kind : {WriteOperation::Kind::Set, WriteOperation::Kind::Update, WriteOperation::Kind::Increment, WriteOperation::Kind::Delete}) {
+  for (auto kind : {WriteOperation::Kind::Set, WriteOperation::Kind::Update, WriteOperation::Kind::Increment, WriteOperation::Kind::Delete,
+                    WriteOperation::Kind::Create}) {
     if (name == KindName(kind)) return kind;
   }
   return std::nullopt;
@@ -208,7 +210,7 @@ Result<Json> WireFormat::WritesToJson(const std::vector<WriteOperation>& writes)
   Json list = Json::array();
   for (const WriteOperation& write : writes) {
     Json entry{{"kind", KindName(write.kind)}, {"path", write.path.ToString()}};
-    if (write.kind == WriteOperation::Kind::Set || write.kind == WriteOperation::Kind::Update) {
+    if (write.kind == WriteOperation::Kind::Set || write.kind == WriteOperation::Kind::Update || write.kind == WriteOperation::Kind::Create) {
       auto fields = FieldsToJson(write.fields);
       if (!fields) return fields.error();
       entry["fields"] = std::move(fields.value());
@@ -235,8 +237,8 @@ Result<std::vector<WriteOperation>> WireFormat::WritesFromJson(const Json& json)
     if (!path) return path.error();
     if (!path.value().isDocument()) return Bad("a write needs a document path");
     WriteOperation write{*kind, path.value(), {}, {}};
-    if (*kind == WriteOperation::Kind::Set || *kind == WriteOperation::Kind::Update) {
-      if (!entry.contains("fields")) return Bad("a set or an update needs \"fields\"");
+    if (*kind == WriteOperation::Kind::Set || *kind == WriteOperation::Kind::Update || *kind == WriteOperation::Kind::Create) {
+      if (!entry.contains("fields")) return Bad("a set, an update or a create needs \"fields\"");
       auto fields = FieldsFromJson(entry["fields"]);
       if (!fields) return fields.error();
       write.fields = std::move(fields.value());

@@ -38,7 +38,7 @@ class WireFormat {
   static Result<Json> QueryToJson(const QuerySpec& query);
   static Result<QuerySpec> QueryFromJson(const Json& json);
 
-  // {"writes": [{"kind": "set" | "update" | "increment" | "delete", "path", "fields",
+  // {"writes": [{"kind": "set" | "update" | "increment" | "delete" | "create", "path", "fields",
   // "deltas", "minimumAfter"}]}
   static Result<Json> WritesToJson(const std::vector<WriteOperation>& writes);
   static Result<std::vector<WriteOperation>> WritesFromJson(const Json& json);

@@ -29,6 +29,11 @@ WriteBatch& WriteBatch::Delete(const DocumentRef& document) {
   return *this;
 }
 
+WriteBatch& WriteBatch::Create(const DocumentRef& document, Map fields) {
+  writes_.push_back(WriteOperation{WriteOperation::Kind::Create, document.path(), std::move(fields), {}});
+  return *this;
+}
+
 tasks::Task<void> WriteBatch::Commit() { return WriteOps::Commit(*core_, std::move(writes_)); }
 
 }  // namespace backend

@@ -26,6 +26,9 @@ class WriteBatch {
   // `minimumAfter` (a debit that must not overdraw; with a delta of 0, a check of the field).
   WriteBatch& IncrementIfAtLeast(const DocumentRef& document, std::map<std::string, std::int64_t> deltas, std::int64_t minimumAfter);
   WriteBatch& Delete(const DocumentRef& document);
+  // Makes a document that must not exist yet: the whole batch fails with "Failed precondition"
+  // when it does (two callers that race to make it: one wins).
+  WriteBatch& Create(const DocumentRef& document, Map fields);
   std::size_t size() const { return writes_.size(); }
   tasks::Task<void> Commit();
 

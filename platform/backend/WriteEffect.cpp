@@ -52,6 +52,10 @@ Result<std::optional<Map>> WriteEffect::After(const std::optional<Map>& before, 
       return std::optional<Map>(std::move(incremented.value()));
     }
     case WriteOperation::Kind::Delete: return std::optional<Map>();
+    case WriteOperation::Kind::Create: {
+      if (before) return MakeError(ErrorCode::FailedPrecondition, "the document " + write.path.ToString() + " exists already");
+      return std::optional<Map>(write.fields);
+    }
   }
   return MakeError(ErrorCode::Internal, "unknown write kind");
 }

@@ -65,6 +65,9 @@ class PokerTableSetup : public BaseTableSetup {
   }
 };
 
+// A table server. The lease fields say which process holds the id (ServerLease reads them):
+// LeaseHolder "pid@host" (empty once released), StartedAt, LeaseExpiresAt, and LeaseFence, a
+// counter that drops by one at every claim of the id (the money commits of the holder check it).
 class GameServerData {
  public:
   std::string Id;
@@ -72,6 +75,10 @@ class GameServerData {
   std::string IpAddress;
   int Port = 0;
   GameServerStatus Status = GameServerStatus::Initiating;
+  std::string LeaseHolder;
+  std::chrono::system_clock::time_point StartedAt{};
+  std::chrono::system_clock::time_point LeaseExpiresAt{};
+  std::int64_t LeaseFence = 0;
 };
 
 class UserEditableData {
@@ -146,6 +153,10 @@ void BindFields(Binder& binder, GameServerData& record) {
   binder.Field("IpAddress", record.IpAddress);
   binder.Field("Port", record.Port);
   binder.Field("Status", record.Status);
+  binder.Field("LeaseHolder", record.LeaseHolder);
+  binder.Field("StartedAt", record.StartedAt);
+  binder.Field("LeaseExpiresAt", record.LeaseExpiresAt);
+  binder.Field("LeaseFence", record.LeaseFence);
 }
 
 template <class Binder>

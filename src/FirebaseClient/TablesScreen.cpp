@@ -5,10 +5,12 @@
 #include "Core/ClientConnectionArgs.h"
 #include "FirebaseClient/FirebaseIntegration.h"
 #include "FirebaseClient/GameServerConnection.h"
+#include "FirebaseClient/ServerLease.h"
 #include "FirebaseClient/Tables/PokerTableInfoViewGUI.h"
 #include "FirebaseClient/Tables/TableViewGUIBase.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
+#include "engine/Time.h"
 
 const BaseTableSetup* TablesScreen::FindTable(const std::string& tableId) const {
   const auto found = tables.find(tableId);
@@ -29,15 +31,74 @@ void TablesScreen::AttachListeners() {
     if (self) self->HandleSnapshot(snapshot);
   });
   WatchListener(tablesListener);
+  serversListener = db->Collection(ServersCollection).Listen([self = engine::Ref<TablesScreen>(this)](const backend::QueryResult& snapshot) {
+    if (self) self->HandleServersSnapshot(snapshot);
+  });
+  WatchListener(serversListener);
 }
 
 void TablesScreen::DetachListeners() {
   tablesListener.Stop();
   tablesListener = backend::Subscription();
+  serversListener.Stop();
+  serversListener = backend::Subscription();
   nextSnapshotIsFull = false;
 }
 
-void TablesScreen::OnDisable() { ReturnToPlayMenu(); }
+void TablesScreen::OnEnable() {
+  FirebaseListenerBase::OnEnable();
+  RefreshListing();
+  leaseCheck = StartRoutine([self = engine::Ref<TablesScreen>(this)]() -> engine::Routine {
+    while (self) {
+      co_await engine::WaitForSeconds{self->leaseCheckInterval};
+      if (self) self->RefreshListing();
+    }
+  });
+}
+
+void TablesScreen::OnDisable() {
+  leaseCheck.Stop();
+  ReturnToPlayMenu();
+}
+
+bool TablesScreen::IsListed(const BaseTableSetup& table) const {
+  if (table.Status != TableStatus::Active) return false;
+  const auto server = servers.find(table.GameServerId);
+  return server != servers.end() && ServerLease::IsLive(server->second, engine::Time::UtcNow());
+}
+
+void TablesScreen::HandleServersSnapshot(const backend::QueryResult& snapshot) {
+  // Each snapshot holds every server record there is.
+  servers.clear();
+  for (const backend::Document& document : snapshot.documents) {
+    if (auto record = document.ToRecord<GameServerData>()) servers[document.id()] = std::move(*record);
+  }
+  RefreshListing();
+  firstServersArrived = true;
+  MaybeFinishFirstFetch();
+}
+
+void TablesScreen::RefreshListing() {
+  std::vector<std::string> changed;
+  for (const auto& [id, record] : tables) {
+    if (IsListed(*record) != (FindEntry(id) != nullptr)) changed.push_back(id);
+  }
+  for (const std::string& id : changed) {
+    // As for a change of the record itself: an entry that goes is announced, a new one is not.
+    if (FindEntry(id) != nullptr) {
+      DestroyEntry(id);
+      OnSetupChanged.Raise(id);
+    } else {
+      CheckAndCreateGUI(tables[id]);
+    }
+  }
+}
+
+void TablesScreen::MaybeFinishFirstFetch() {
+  if (firstChangesArrived || !firstTablesArrived || !firstServersArrived) return;
+  firstChangesArrived = true;
+  onFirstFetchCompleted.Fire();
+}
 
 void TablesScreen::HandleSnapshot(const backend::QueryResult& snapshot) {
   tables.reserve(snapshot.documents.size());
@@ -54,10 +115,8 @@ void TablesScreen::HandleSnapshot(const backend::QueryResult& snapshot) {
     nextSnapshotIsFull = false;
     DropTablesMissingFrom(snapshot);
   }
-  if (!firstChangesArrived) {
-    firstChangesArrived = true;
-    onFirstFetchCompleted.Fire();
-  }
+  firstTablesArrived = true;
+  MaybeFinishFirstFetch();
 }
 
 // A re-attached listener's first snapshot lists the tables that exist now; one removed while
@@ -113,7 +172,7 @@ void TablesScreen::TableModified(const backend::Document& document) {
   const std::string id = document.id();
   tables[id] = record;
   TableViewGUIBase* entry = FindEntry(id);
-  if (record->Status == TableStatus::Active) {
+  if (IsListed(*record)) {
     if (entry == nullptr) {
       CheckAndCreateGUI(record);
       return;
@@ -162,7 +221,7 @@ void TablesScreen::RefreshEntry(TableViewGUIBase& entry, const TableRecord& reco
 }
 
 void TablesScreen::CheckAndCreateGUI(const TableRecord& record) {
-  if (record->Status != TableStatus::Active) return;
+  if (!IsListed(*record)) return;
   engine::GameObject* container = record->Mode == TableGameMode::Poker21   ? poker21TablesParent.get()
                                   : record->Mode == TableGameMode::Poker36 ? poker36TablesParent.get()
                                                                            : nullptr;

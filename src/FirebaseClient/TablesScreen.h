@@ -20,8 +20,10 @@ class PokerTableInfoViewGUI;
 class TableViewGUIBase;
 
 // The lobby: one live listener on the whole tables collection keeps the latest record of every
-// table, and every Active table has one list entry under its game mode's list, higher Order
-// first. Raises a change and a removal event per table id for the details panel, switches
+// table, a second one on the servers collection the latest record of every table server, and
+// every Active table whose server is live (ServerLease) has one list entry under its game
+// mode's list, higher Order first. Leases run out without a change of any document, so the
+// listing is checked again every second. Raises a change and a removal event per table id for the details panel, switches
 // between the play menu and the per-mode menus, and joins a table: it reads the table's game
 // server, sets the connection arguments and switches to the network scene. Main thread only.
 class TablesScreen : public FirebaseListenerBase {
@@ -42,9 +44,11 @@ class TablesScreen : public FirebaseListenerBase {
   engine::Ref<PokerTableInfoViewGUI> pokerTableInfoViewGUI;
   // How long a join waits for its game server's record before it gives up (scaled seconds).
   float serverReadTimeout = 10;
+  // How often the listing is checked against the servers' leases (scaled seconds).
+  float leaseCheckInterval = 1;
 
-  // Raised after the record of a listed table changed (also when it stopped being Active and
-  // its entry went); the new record is already in Tables.
+  // Raised after the record of a listed table changed (also when it stopped being Active, or
+  // its server stopped being live, and its entry went); the new record is already in Tables.
   engine::Event<const std::string&> OnSetupChanged;
   // Raised when a listed table was removed; its record is still in Tables.
   engine::Event<const std::string&> OnSetupRemoved;
@@ -79,12 +83,18 @@ class TablesScreen : public FirebaseListenerBase {
   // document does not exist.
   static TableRecord RecordOf(const backend::Document& document);
 
-  // The listener's snapshot handler.
+  // The listeners' snapshot handlers.
   void HandleSnapshot(const backend::QueryResult& snapshot);
+  void HandleServersSnapshot(const backend::QueryResult& snapshot);
+  // Whether a table is listed now: Active, and hosted by a live server.
+  bool IsListed(const BaseTableSetup& table) const;
+  // Lists and unlists the tables whose server's lease changed (or ran out) since the last check.
+  void RefreshListing();
 
  protected:
   void AttachListeners() override;
   void DetachListeners() override;
+  void OnEnable() override;
   void OnDisable() override;
 
  private:
@@ -97,6 +107,7 @@ class TablesScreen : public FirebaseListenerBase {
   void CheckAndCreateGUI(const TableRecord& record);
   void UpdateGUIOrder(TableViewGUIBase& target);
   void DropTablesMissingFrom(const backend::QueryResult& snapshot);
+  void MaybeFinishFirstFetch();
   void BeginJoin(const TableRecord& record);
   void FinishJoin(const tasks::Task<backend::Document>& read, const TableRecord& record);
   void StopJoin();
@@ -109,6 +120,12 @@ class TablesScreen : public FirebaseListenerBase {
   engine::LateSubscriberEvent<> onFirstFetchCompleted;
   engine::Ref<engine::GameObject> currentSelectedTabMenu;
   bool firstChangesArrived = false;
+  bool firstTablesArrived = false;
+  bool firstServersArrived = false;
+  // Server id -> latest record.
+  std::unordered_map<std::string, GameServerData> servers;
+  backend::Subscription serversListener;
+  engine::RoutineHandle leaseCheck;
   bool preparingToSwitchScene = false;
   backend::Subscription tablesListener;
   // Set by an attach: the next snapshot lists every table there is, so tables it lacks are gone.

@@ -59,6 +59,9 @@ class BackendTableWrites final : public TableBackendWrites {
   // From now on every money commit checks that servers/{serverId}'s LeaseFence is still at
   // least `fence` (it drops by one at every claim of the id).
   void SetLeaseFence(std::int64_t fence) { leaseFence_ = fence; }
+  // A batch that commits only while this server still holds its id (the check above), for
+  // every write of the server's own records too.
+  backend::WriteBatch FencedBatch() const;
 
   // The escrows stored for a table, whoever wrote them.
   tasks::Task<std::vector<Escrow>> ReadEscrows(const net::Guid& tableId) const;
@@ -81,7 +84,6 @@ class BackendTableWrites final : public TableBackendWrites {
 
   backend::DocumentRef Readonly(const std::string& userId) const;
   backend::DocumentRef EscrowOf(const net::Guid& tableId, const std::string& userId) const;
-  backend::WriteBatch FencedBatch() const;
   void Track(const std::string& what, const tasks::Task<void>& write);
   // Commits the batch, once more for each of `attempts` after a failure that is not a failed
   // precondition.

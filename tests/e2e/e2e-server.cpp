@@ -1,25 +1,17 @@
 // The table server of the end-to-end tests: seka-server's start path hosting the test game
 // (both modes), with the buy-in approved on the server (--auto-approve AMOUNT, default 0: none).
-#include <atomic>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "AutoApprover.h"
 #include "HostedGames.h"
-#include "ServerApp.h"
-#include "ServerOptions.h"
+#include "TestServerMain.h"
 #include "support/TestGameSettings.h"
 #include "support/TestTableController.h"
 #include "support/TestTablePlayer.h"
 
 namespace {
-
-std::atomic<int> signalsReceived{0};
-
-void OnSignal(int) { signalsReceived.fetch_add(1); }
 
 HostedGames TestGames(int autoApprove) {
   HostedGame game;
@@ -50,14 +42,5 @@ int main(int argc, char** argv) {
       rest.push_back(argv[i]);
     }
   }
-  std::string message;
-  bool exitNow = false;
-  auto options = ServerOptions::Parse(static_cast<int>(rest.size()), rest.data(), message, exitNow);
-  if (!options || exitNow) {
-    std::fputs((message + "\n").c_str(), options ? stdout : stderr);
-    return options ? 0 : 2;
-  }
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
-  return ServerApp(std::move(*options), TestGames(autoApprove)).Run(signalsReceived);
+  return e2etest::RunTestServer(rest, [autoApprove](const ServerOptions&) { return TestGames(autoApprove); });
 }

@@ -189,12 +189,20 @@ TEST_F(AdminCommandsTest, TheTableListSaysWhoHostsEachTableAndWhetherItIsUp) {
   const std::string orphan = PrintedId();
   ASSERT_EQ(Run({"tables", "create", "--name", "Unassigned", "--order", "3"}), 0) << err.str();
   const std::string unassigned = PrintedId();
+  ASSERT_EQ(Run({"tables", "create", "--name", "Lapsed", "--server", "frozen-2", "--order", "4"}), 0) << err.str();
+  const std::string lapsed = PrintedId();
   GameServerData server;
   server.Id = "local-1";
   server.IpAddress = "127.0.0.1";
   server.Port = 7777;
   server.Status = GameServerStatus::Active;
+  server.LeaseHolder = "4242@host-a";
+  server.LeaseExpiresAt = std::chrono::system_clock::now() + std::chrono::minutes(5);
   Write("servers/local-1", backend::ToFields(server));
+  // Still marked Active, but its holder stopped renewing the lease.
+  server.Id = "frozen-2";
+  server.LeaseExpiresAt = std::chrono::system_clock::now() - std::chrono::seconds(1);
+  Write("servers/frozen-2", backend::ToFields(server));
 
   ASSERT_EQ(Run({"tables", "list"}), 0) << err.str();
   std::istringstream lines(out.str());
@@ -205,6 +213,7 @@ TEST_F(AdminCommandsTest, TheTableListSaysWhoHostsEachTableAndWhetherItIsUp) {
   EXPECT_NE(listed.find(hosted + "\tPoker36\tActive\t1\tlocal-1\tup\tHosted\n"), std::string::npos) << listed;
   EXPECT_NE(listed.find(orphan + "\tPoker36\tActive\t2\tgone-9\tno record\tOrphan\n"), std::string::npos) << listed;
   EXPECT_NE(listed.find(unassigned + "\tPoker36\tActive\t3\t-\tno server\tUnassigned\n"), std::string::npos) << listed;
+  EXPECT_NE(listed.find(lapsed + "\tPoker36\tActive\t4\tfrozen-2\tlease ran out\tLapsed\n"), std::string::npos) << listed;
 }
 
 TEST_F(AdminCommandsTest, UsersShowTellsTheAccountAndMatchesListTellsWhatHappened) {

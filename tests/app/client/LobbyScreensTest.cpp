@@ -47,6 +47,19 @@ class LobbyScreensTest : public screenstest::ScreensTest {
   }
   TablesScreen& Lobby() { return Get<TablesScreen>("MainScene", kLobbyPlace); }
 
+  // The tables' server s1, running: the lobby lists only the tables of a live server.
+  void WriteServer() {
+    GameServerData server;
+    server.Id = "s1";
+    server.IpAddress = "127.0.0.1";
+    server.Port = 7777;
+    server.Status = GameServerStatus::Active;
+    server.LeaseHolder = "4242@screens-test";
+    server.LeaseExpiresAt = system_clock::now() + hours(24 * 365 * 100);
+    backend::Map fields = backend::ToFields(server);
+    fields["CertSha256"] = "ab";
+    ExpectOk(Service()->documents().Collection("servers").Doc("s1").Set(std::move(fields)));
+  }
   void WriteTable(const std::string& id, const std::string& name, int order, int players, TableGameMode mode = TableGameMode::Poker36) {
     PokerTableSetup table = PokerTableSetup::ForNewTable();
     table.Id = id;
@@ -63,6 +76,7 @@ class LobbyScreensTest : public screenstest::ScreensTest {
     table.GameServerId = "s1";
     table.TerminationTime = now + hours(3 + order) + minutes(order) + seconds(7);
     ExpectOk(Service()->documents().Collection("tables").Doc(id).Set(backend::ToFields(table)));
+    WriteServer();
   }
   void WriteThirtyFourTables() {
     const char* names[] = {"Київ", "Львів", "Одеса", "Харків", "Дніпро", "Полтава", "Чернігів", "Вінниця", "Ужгород",
@@ -80,7 +94,7 @@ class LobbyScreensTest : public screenstest::ScreensTest {
 TEST_F(LobbyScreensTest, AListOfMoreThanThirtyTablesScrollsAndKeepsEveryTextInsideItsRow) {
   WriteThirtyFourTables();
   SignedIn();
-  ASSERT_TRUE(PumpUntil([&] { return Lobby().Tables().size() == 34; }));
+  ASSERT_TRUE(PumpUntil([&] { return Lobby().Tables().size() == 34 && Lobby().firstFetchCompleted(); }));
   Click(Object("MainScene", std::string(kLobbyPlace) + "/PlayMenu/Poker36"));
   engine::GameObject& list = Object("MainScene", std::string(kLobbyPlace) + "/Poker36Menu/Tables/List/Content");
   ASSERT_TRUE(list.activeInHierarchy());
@@ -123,7 +137,7 @@ TEST_F(LobbyScreensTest, AListOfMoreThanThirtyTablesScrollsAndKeepsEveryTextInsi
 TEST_F(LobbyScreensTest, TheDetailsWindowShowsTheRowThatWasClickedAndCloses) {
   WriteThirtyFourTables();
   SignedIn();
-  ASSERT_TRUE(PumpUntil([&] { return Lobby().Tables().size() == 34; }));
+  ASSERT_TRUE(PumpUntil([&] { return Lobby().Tables().size() == 34 && Lobby().firstFetchCompleted(); }));
   // A list not shown yet holds its rows without their labels; opening it makes them.
   engine::GameObject& list = Object("MainScene", std::string(kLobbyPlace) + "/Poker21Menu/Tables/List/Content");
   ASSERT_EQ(list.childCount(), 2u);
@@ -187,7 +201,6 @@ TEST_F(LobbyScreensTest, AHistoryPageShowsTheMatchAsMessagesWithTheUsersOwnOnThe
 
 TEST_F(LobbyScreensTest, TheLastActiveTableIsOfferedAfterTheDisconnectReasonAndJoinedOnConfirm) {
   WriteTable("t1", "Київ 1", 1, 2);
-  ExpectOk(Service()->documents().Collection("servers").Doc("s1").Set({{"IpAddress", "127.0.0.1"}, {"Port", 7777}, {"CertSha256", "ab"}}));
   const std::string id = MakeAccount("anna@example.com", "secret1");
   ExpectOk(Service()->documents().DocAt("users/" + id + "/states/readonly").Update({{"activeGame", "t1"}}));
   StaticLinkingFields::disconnectReason = DisconnectReason::TableTerminated;

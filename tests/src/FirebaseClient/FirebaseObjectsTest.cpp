@@ -24,7 +24,8 @@ TEST(FirebaseObjectsTest, RecordsAreStoredUnderTheirExactFieldNames) {
             (std::vector<std::string>{"Blind", "Commission", "GameServerId", "Id", "MaxBuyIn", "MaxPlayers", "MaxTotalPlayers", "MinBuyIn",
                                       "MinPlayers", "Mode", "Name", "Order", "PlayersCount", "Status", "TerminatedTime", "TerminationTime",
                                       "ViewersCount"}));
-  EXPECT_EQ(Names(backend::ToFields(GameServerData{})), (std::vector<std::string>{"ConnectorId", "Id", "IpAddress", "Port", "Status"}));
+  EXPECT_EQ(Names(backend::ToFields(GameServerData{})), (std::vector<std::string>{"ConnectorId", "Id", "IpAddress", "LeaseExpiresAt", "LeaseFence", "LeaseHolder", "Port",
+                                                                                  "StartedAt", "Status"}));
   EXPECT_EQ(Names(backend::ToFields(UserEditableData{})), (std::vector<std::string>{"avatar", "nickname", "type"}));
   EXPECT_EQ(Names(backend::ToFields(UserReadonlyData{})),
             (std::vector<std::string>{"activeGame", "balance", "email", "gamesPlayed", "gamesPlayedCount", "gamesWonCount", "isBanned",

@@ -57,6 +57,9 @@ inline backend::WriteOperation IncrementOp(const std::string& path, std::map<std
   return backend::WriteOperation{backend::WriteOperation::Kind::Increment, backend::ResourcePath::Parse(path), {}, std::move(deltas),
                                  minimumAfter};
 }
+inline backend::WriteOperation CreateOp(const std::string& path, backend::Map fields) {
+  return backend::WriteOperation{backend::WriteOperation::Kind::Create, backend::ResourcePath::Parse(path), std::move(fields), {}};
+}
 inline backend::WriteOperation DeleteOp(const std::string& path) {
   return backend::WriteOperation{backend::WriteOperation::Kind::Delete, backend::ResourcePath::Parse(path), {}, {}};
 }

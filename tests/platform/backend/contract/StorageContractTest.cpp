@@ -84,9 +84,10 @@ TEST_P(StorageContract, VersionsMoveWithEveryWriteOfTheirDocumentAndCollection) 
 TEST_P(StorageContract, WritesCombineInOrderWithinACommit) {
   Write({SetOp("wallets/w1", {{"chips", 100}, {"name", "ann"}}), IncrementOp("wallets/w1", {{"chips", -30}, {"wins", 1}}),
          UpdateOp("wallets/w1", {{"name", "Ann"}}), SetOp("wallets/w2", {{"chips", 5}}), DeleteOp("wallets/w2"),
-         DeleteOp("wallets/never")});
+         DeleteOp("wallets/never"), CreateOp("wallets/w3", {{"chips", 7}}), DeleteOp("wallets/w3"), CreateOp("wallets/w3", {{"chips", 8}})});
   EXPECT_EQ(Read(*storage, "wallets/w1").fields, (Map{{"chips", 70}, {"name", "Ann"}, {"wins", 1}}));
   EXPECT_FALSE(Exists(*storage, "wallets/w2"));
+  EXPECT_EQ(Read(*storage, "wallets/w3").fields, (Map{{"chips", 8}}));
   // A debit down to its minimum exactly is allowed.
   Write({IncrementOp("wallets/w1", {{"chips", -70}}, 0)});
   EXPECT_EQ(Read(*storage, "wallets/w1").fields.at("chips"), Value(0));
@@ -106,6 +107,7 @@ TEST_P(StorageContract, AFailingWriteLeavesNothingOfItsCommit) {
       {"increment past the integer range", IncrementOp("wallets/w1", {{"chips", std::numeric_limits<std::int64_t>::max()}}),
        ErrorCode::FailedPrecondition},
       {"debit below the minimum", IncrementOp("wallets/w1", {{"chips", -51}}, 0), ErrorCode::FailedPrecondition},
+      {"create of an existing document", CreateOp("wallets/w1", {{"chips", 1}}), ErrorCode::FailedPrecondition},
       {"collection path", SetOp("wallets", {{"a", 1}}), ErrorCode::InvalidArgument},
   };
   for (const Case& c : cases) {

@@ -168,15 +168,19 @@ TEST_F(DetailsPanelTest, AnyRemovalHidesThePanelAndATableWithoutARecordIsNeverSh
 }
 
 TEST_F(DetailsPanelTest, PlayHidesThePanelBeforeTheJoinAlsoWhenTheJoinFails) {
-  PokerTableSetup serverless = Table("t", 2);
-  serverless.GameServerId = "";
-  Write(serverless);
-  ASSERT_TRUE(PumpUntil([&] { return screen->FindTable("t")->GameServerId.empty(); }));
+  // A running server whose record gives no port: the join fails once it has read it.
+  backend::Map portless = LiveServerFields("s-portless");
+  portless["Port"] = 0;
+  ExpectOk(service->documents().Collection("servers").Doc("s-portless").Set(std::move(portless)));
+  PokerTableSetup t = Table("t", 2);
+  t.GameServerId = "s-portless";
+  Write(t);
+  ASSERT_TRUE(PumpUntil([&] { return screen->FindTable("t")->GameServerId == "s-portless" && screen->FindEntry("t") != nullptr; }));
   Open("t");
   ASSERT_TRUE(panel->isShown());
   panel->PlayButtonClicked();
   EXPECT_FALSE(panel->isShown());
-  EXPECT_TRUE(log.Contains("Table game server not found: t", engine::LogLevel::Error));
+  ASSERT_TRUE(PumpUntil([&] { return log.Contains("Server data has no port: s-portless", engine::LogLevel::Error); }));
 }
 
 }  // namespace

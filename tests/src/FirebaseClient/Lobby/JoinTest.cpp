@@ -14,8 +14,10 @@ constexpr const char* kPin = "7f9c2ba4e88f827d616045507605853ed73b8093f6efbc88eb
 class JoinTest : public LobbyTest {
  protected:
   void WriteServer(const std::string& id, int port) {
-    ExpectOk(service->documents().Collection("servers").Doc(id).Set(
-        {{"Id", id}, {"IpAddress", "127.0.0.1"}, {"Port", port}, {"Status", 2}, {"CertSha256", kPin}}));
+    backend::Map fields = LiveServerFields(id);
+    fields["Port"] = port;
+    fields["CertSha256"] = kPin;
+    ExpectOk(service->documents().Collection("servers").Doc(id).Set(std::move(fields)));
   }
   PokerTableSetup OnServer(const std::string& id, const std::string& server) {
     PokerTableSetup table = Table(id, 1);

@@ -93,6 +93,7 @@ class LobbyTest : public backendtest::BackendTest {
     runtime.scenes().KeepAcrossLoads(startup);
     ASSERT_TRUE(PumpUntil([] { return FirebaseIntegration::IsInitialized(); }));
     userId = SignUp("anna@example.com");
+    WriteLiveServer("s1");
   }
   void TearDown() override {
     storageControl->Release();
@@ -121,6 +122,20 @@ class LobbyTest : public backendtest::BackendTest {
     table.GameServerId = "s1";
     table.TerminationTime = std::chrono::system_clock::time_point(std::chrono::hours(24 * 365 * 60));
     return table;
+  }
+  // A running table server's record: Active, with a lease that runs out `leaseLeft` from now.
+  static backend::Map LiveServerFields(const std::string& id, std::chrono::seconds leaseLeft = std::chrono::hours(24 * 365 * 100)) {
+    GameServerData server;
+    server.Id = id;
+    server.IpAddress = "127.0.0.1";
+    server.Port = 7777;
+    server.Status = GameServerStatus::Active;
+    server.LeaseHolder = "4242@lobby-test";
+    server.LeaseExpiresAt = std::chrono::system_clock::now() + leaseLeft;
+    return backend::ToFields(server);
+  }
+  void WriteLiveServer(const std::string& id, std::chrono::seconds leaseLeft = std::chrono::hours(24 * 365 * 100)) {
+    ExpectOk(service->documents().Collection("servers").Doc(id).Set(LiveServerFields(id, leaseLeft)));
   }
   void Write(const PokerTableSetup& table) { ExpectOk(service->documents().Collection("tables").Doc(table.Id).Set(backend::ToFields(table))); }
   void WriteFields(const std::string& id, backend::Map fields) { ExpectOk(service->documents().Collection("tables").Doc(id).Set(std::move(fields))); }

@@ -111,6 +111,36 @@ TEST_F(LobbyTest, UnreadableDocumentsAreLoggedAndNeverListedAndABadChangeKeepsTh
   EXPECT_TRUE(IdsOf(list36).empty());
 }
 
+TEST_F(LobbyTest, ATableIsListedOnlyWhileItsServersLeaseIsLive) {
+  auto clock = std::make_shared<std::chrono::system_clock::time_point>(std::chrono::system_clock::now());
+  auto& now = *clock;
+  runtime.clock().SetWallClock([clock] { return *clock; });
+  WriteLiveServer("s2", std::chrono::minutes(10));
+  PokerTableSetup onS2 = Table("u", 2);
+  onS2.GameServerId = "s2";
+  PokerTableSetup unregistered = Table("v", 1);
+  unregistered.GameServerId = "never-started";
+  Write(Table("t", 3));
+  Write(onS2);
+  Write(unregistered);
+  BuildLobby();
+  EventLog events;
+  screen->OnSetupChanged.Add([&](const std::string& id) { events.changed.push_back(id); });
+  ASSERT_TRUE(WaitForList(list36, {"t", "u"}));
+
+  // No document changes when a holder stops renewing: the next check unlists its tables.
+  now += std::chrono::minutes(11);
+  ASSERT_TRUE(WaitForList(list36, {"t"}));
+  EXPECT_EQ(events.changed, Ids{"u"});
+  ASSERT_NE(screen->FindTable("u"), nullptr);  // kept without an entry
+
+  // A renewed (or newly claimed) lease lists them again; a server record that goes, unlists.
+  WriteLiveServer("s2", std::chrono::minutes(20));
+  ASSERT_TRUE(WaitForList(list36, {"t", "u"}));
+  ExpectOk(service->documents().Collection("servers").Doc("s2").Delete());
+  ASSERT_TRUE(WaitForList(list36, {"t"}));
+}
+
 TEST_F(LobbyTest, AnEmptyCollectionStillCompletesTheFirstFetch) {
   BuildLobby();
   int firstFetch = 0;
