@@ -4,13 +4,11 @@
 
 #include "DevToolsScene.h"
 #include "MainScene.h"
+#include "PokerClientScene.h"
 #include "SignInScene.h"
 
-#include "Chat/ChatWindowBuilder.h"
-#include "Client/UiFactory.h"
 #include "Core/ClientConnectionArgs.h"
 #include "GameStartup/GameStartup.h"
-#include "Networking/ClientNetworkReferencer.h"
 #include "Networking/ClientSceneLoader.h"
 #include "Networking/FirebaseAuthenticator.h"
 #include "Networking/TablesManager.h"
@@ -59,10 +57,5 @@ void ClientScenes::Register(engine::SceneManager& scenes, Settings settings) {
   scenes.Register(kNetworkScene, [shared](engine::Scene& scene) { BuildNetworkScene(scene, *shared); });
   scenes.Register(kOfflineScene, &MainScene::Build);
   DevToolsScene::Register(scenes, *shared);
-  // The table view comes with its screens; the table scene already carries the chat and the
-  // leave path.
-  scenes.Register(kTableScene, [](engine::Scene& scene) {
-    ChatWindowBuilder::Build(UiFactory().Canvas(scene, "Canvas"));
-    scene.CreateRoot("ClientNetworkReferencer").AddComponent<ClientNetworkReferencer>();
-  });
+  scenes.Register(kTableScene, &PokerClientScene::Build);
 }

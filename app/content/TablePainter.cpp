@@ -27,14 +27,13 @@ float Outline(float x, float y) {
 
 std::unique_ptr<ui::Sprite> TablePainter::Paint(std::u32string_view title, unsigned clothRgb, std::string name) {
   const Rgba cloth = Rgba::Hex(clothRgb);
-  const Rgba floor = Rgba::Hex(0x101614);
+  // Outside the table the picture is clear: the scene's backdrop shows around it.
+  const Rgba clear = Rgba::Hex(0x000000, 0);
   const Rgba shadow = Rgba::Hex(0x000000, 0.45f), gold = Rgba::Hex(0xC8963E), line = cloth.Shade(0.3f).WithAlpha(0.5f);
   const Rgba woodTop = Rgba::Hex(0x8A5A2B), woodBottom = Rgba::Hex(0x4E2F14);
   Raster r(kWidth, kHeight);
   r.Compose([&](float x, float y) {
-    float t = std::clamp(Sdf::Length((x - W / 2) / W, (y - H / 2) / H) * 1.6f, 0.0f, 1.0f);
-    Rgba color = Rgba::Mix(floor.Shade(0.12f), floor, t);
-    color = Rgba::Over(color, shadow, Raster::Coverage(Outline(x, y - 10) - 6));
+    Rgba color = Rgba::Over(clear, shadow, Raster::Coverage(Outline(x, y - 10) - 6));
     float d = Outline(x, y);
     if (d > 1) return color;
     color = Rgba::Over(color, Rgba::Mix(woodTop, woodBottom, y / H), Raster::Coverage(d));

@@ -135,6 +135,7 @@ class NetworkClient final : public ObjectResolver {
   friend class ServerConnection;
   friend class NetworkObject;
   friend class NetworkManager;
+  friend class ClientProcessScope;
   friend class NetworkServer;
 
   enum class State { Idle, Connecting, Connected, Stopped };

@@ -172,6 +172,7 @@ class NetworkServer final : public ObjectResolver {
   friend class ServerConnection;
   friend class NetworkObject;
   friend class NetworkManager;
+  friend class ClientProcessScope;
 
   std::vector<std::pair<TransportConnectionId, std::shared_ptr<ClientConnection>>> ConnectionsSnapshot() const;
   void RegisterProtocolHandlers();

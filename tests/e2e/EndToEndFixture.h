@@ -82,6 +82,14 @@ class EndToEndTest : public backendtest::BackendTest {
     return StartTableServer(executable, {"--backend", backendUrl, "--backend-pin", backendPin, "--credential", credentialFile}, extra, ready);
   }
 
+  // A user made with seka-admin, holding the starting 1000 plus `credit`: his id.
+  std::string AddUser(const std::string& email, std::int64_t credit) {
+    const auto created = RunToEnd(SEKA_ADMIN, {"--backend", backendUrl, "--backend-pin", backendPin, "--credential", credentialFile, "users", "create", "--email", email, "--password", kPassword});
+    EXPECT_TRUE(created);
+    EXPECT_TRUE(RunToEnd(SEKA_ADMIN, {"--backend", backendUrl, "--backend-pin", backendPin, "--credential", credentialFile, "users", "credit", "--email", email, "--amount", std::to_string(credit)}));
+    return created ? created->substr(0, created->find('\n')) : std::string();
+  }
+
   static void Stop(ChildProcess& server) { StopTableServer(server); }
 
   std::unique_ptr<backend::Backend> service;

@@ -32,14 +32,7 @@ struct Player {
 class SwaraGameTest : public EndToEndTest {
  protected:
   // A user with the starting balance plus `credit`.
-  Player AddUser(const std::string& email, std::int64_t credit) {
-    Player player{email, {}, 1000 + credit};
-    const auto created = RunToEnd(SEKA_ADMIN, {"--backend", backendUrl, "--backend-pin", backendPin, "--credential", credentialFile, "users", "create", "--email", email, "--password", kPassword});
-    EXPECT_TRUE(created);
-    if (created) player.userId = created->substr(0, created->find('\n'));
-    EXPECT_TRUE(RunToEnd(SEKA_ADMIN, {"--backend", backendUrl, "--backend-pin", backendPin, "--credential", credentialFile, "users", "credit", "--email", email, "--amount", std::to_string(credit)}));
-    return player;
-  }
+  Player AddPlayer(const std::string& email, std::int64_t credit) { return Player{email, AddUser(email, credit), 1000 + credit}; }
 
   std::int64_t Field(const backend::Document& document, const std::string& field) {
     return document.FieldAs<std::int64_t>(field).value_or(0);
@@ -154,8 +147,8 @@ TEST_F(SwaraGameTest, AStopAtAGamesEndLeavesEachPlayersLineWithHisTableMoney) {
 
 void SwaraGameTest::Play(int games, bool restartBackend) {
   // Accounts deep enough that no player runs dry over twenty games at a buy-in of at most 1000.
-  std::vector<Player> players{Player{kEmail, userId, 1000 + 20'000}, AddUser("bohdan@example.test", 30'000),
-                              AddUser("olesia@example.test", 40'000)};
+  std::vector<Player> players{Player{kEmail, userId, 1000 + 20'000}, AddPlayer("bohdan@example.test", 30'000),
+                              AddPlayer("olesia@example.test", 40'000)};
   ASSERT_TRUE(RunToEnd(SEKA_ADMIN, {"--backend", backendUrl, "--backend-pin", backendPin, "--credential", credentialFile, "users", "credit", "--email", kEmail, "--amount", "20000"}));
   const auto created = RunToEnd(SEKA_ADMIN, {"--backend", backendUrl, "--backend-pin", backendPin, "--credential", credentialFile, "tables", "create", "--name", "Swara", "--server", kServerId,
                                              "--min-players", "3", "--max-players", "6", "--blind", "10", "--min-buy-in", "100",

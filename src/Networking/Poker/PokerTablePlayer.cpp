@@ -219,7 +219,11 @@ PokerTableView* PokerTablePlayer::View() const {
   return tableGUI != nullptr && tableGUI == PokerTableView::Instance() ? tableGUI : nullptr;
 }
 
-PokerSeatView* PokerTablePlayer::BoundSeat() const { return View() != nullptr ? gui : nullptr; }
+PokerSeatView* PokerTablePlayer::BoundSeat() const {
+  // A seat handed to another player, or destroyed with the table's seats, is not painted.
+  const PokerTableView* view = View();
+  return view != nullptr && gui != nullptr && view->IsSeatOf(gui, *this) ? gui : nullptr;
+}
 
 // Seat widget.
 
@@ -240,7 +244,8 @@ void PokerTablePlayer::ReleaseGUI() {
 }
 
 void PokerTablePlayer::ResetGUI() {
-  if (BoundSeat() == nullptr || !tableControllerClientSet) return;
+  // A seat taken over by another player in the same re-layout still counts as bound here.
+  if (View() == nullptr || gui == nullptr || !tableControllerClientSet) return;
   ReleaseGUI();
   SetupGUI();
 }

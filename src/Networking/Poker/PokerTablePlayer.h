@@ -48,9 +48,9 @@ class PokerTablePlayer : public TablePlayer {
   // The sibling hand data, set by the template.
   engine::Ref<PokerTablePlayerData> data;
 
-  // Client: the seat widget he is bound to, or nullptr. Read it through BoundSeat.
+  // Client: the seat widget he was bound to, or nullptr. Read it through BoundSeat.
   PokerSeatView* gui = nullptr;
-  // Client: the bound seat widget while the table view that made it is still there.
+  // Client: the bound seat widget while it is live and still shows him.
   PokerSeatView* BoundSeat() const;
 
   // Client senders of the game's commands (on the owned player object).

@@ -31,6 +31,10 @@ class PokerTableView {
   virtual PokerSeatView* GetGUI(PokerTablePlayer& player) = 0;
   // Unregisters the player and clears his seat if it still shows him.
   virtual void ReleaseGUI(PokerTablePlayer& player) = 0;
+  // Whether `seat` is one of the view's live seats and shows `player` (a seat handed to
+  // another player since, or destroyed with the seats when the client stopped, is not). The
+  // seat is compared, never read, until it is known to be live.
+  virtual bool IsSeatOf(const PokerSeatView* seat, const PokerTablePlayer& player) const = 0;
   // Turns the table so that `position` is at the local user's place.
   virtual void UpdatePositions(int position) = 0;
   virtual void UpdateReserveButtons() = 0;

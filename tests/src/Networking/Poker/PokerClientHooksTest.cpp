@@ -33,6 +33,7 @@ class RecordingView final : public PokerTableView, public PokerSeatView {
   void OnStopClient() override { calls.push_back("OnStopClient"); }
   PokerSeatView* GetGUI(PokerTablePlayer&) override { return laidOut ? this : nullptr; }
   void ReleaseGUI(PokerTablePlayer&) override { calls.push_back("ReleaseGUI"); }
+  bool IsSeatOf(const PokerSeatView* seat, const PokerTablePlayer&) const override { return seat == this && laidOut; }
   void UpdatePositions(int position) override { calls.push_back("UpdatePositions " + std::to_string(position)); }
   void UpdateReserveButtons() override { calls.push_back("UpdateReserveButtons"); }
   void ShowApproveWindow(PokerTablePlayer&) override { calls.push_back("ShowApproveWindow"); }

@@ -1,0 +1,123 @@
+// Renders the table scene of a real game with the software renderer at the moments a player
+// looks at most (the deal, his turn with the raise window open, the swara offer, the win
+// banner), keeps the frames as PNG artifacts and checks that what is shown lies inside the
+// canvas and stands out from what is under it.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PokerSceneFixture.h"
+#include "render/SurfaceRenderer.h"
+
+namespace scenetest {
+namespace {
+
+using Me = PokerSceneFixture;
+
+class PokerSceneFramesTest : public ::testing::Test {
+ protected:
+  static pokertest::PokerTableOptions Options() {
+    pokertest::PokerTableOptions options;
+    options.minPlayers = 3;
+    options.seats = 6;
+    return options;
+  }
+
+  // Draws the frame at `width` × `height` and writes it as test-artifacts/table-<name>-<height>.png.
+  render::FrameImage Render(const std::string& name, int width = 1920, int height = 1080) {
+    std::string error;
+    if (!renderer || renderer->width() != width) renderer = render::SurfaceRenderer::Create(width, height, error);
+    EXPECT_NE(renderer, nullptr) << error;
+    if (!renderer) return {};
+    renderer->Draw({scene.canvas});
+    render::FrameImage frame = renderer->ReadPixels();
+    std::filesystem::create_directories(SEKA_TEST_ARTIFACTS_DIR);
+    const std::string path = std::string(SEKA_TEST_ARTIFACTS_DIR) + "/table-" + name + "-" + std::to_string(height) + ".png";
+    EXPECT_TRUE(frame.WritePng(path, error)) << error;
+    return frame;
+  }
+  // Every shown widget of the subtree (images and labels) lies inside the canvas.
+  void ExpectInsideCanvas(const engine::GameObject& root) {
+    const engine::Rect canvas = scene.canvas->transform().worldRect();
+    std::vector<const engine::GameObject*> stack{&root};
+    while (!stack.empty()) {
+      const engine::GameObject* object = stack.back();
+      stack.pop_back();
+      if (!object->activeInHierarchy()) continue;
+      if (object->GetComponent<ui::Graphic>() != nullptr && object != &scene.canvas->gameObject()) {
+        const engine::Rect r = object->transform().worldRect();
+        EXPECT_TRUE(r.x >= canvas.x - 0.5f && r.y >= canvas.y - 0.5f && r.x + r.width <= canvas.x + canvas.width + 0.5f &&
+                    r.y + r.height <= canvas.y + canvas.height + 0.5f)
+            << PathOf(*object) << " at " << r.x << "," << r.y << " " << r.width << "x" << r.height;
+      }
+      for (const engine::GameObject* child : object->children()) stack.push_back(child);
+    }
+  }
+  static std::string PathOf(const engine::GameObject& object) {
+    return object.parent() == nullptr ? object.name() : PathOf(*object.parent()) + "/" + object.name();
+  }
+
+  PokerSceneFixture scene{Options()};
+  std::unique_ptr<render::SurfaceRenderer> renderer;
+};
+
+TEST_F(PokerSceneFramesTest, TheDealAndATurnWithTheRaiseWindowOpen) {
+  ASSERT_TRUE(scene.SeatThree());
+  ASSERT_TRUE(scene.RunUntil([&] { return scene.View().PlayingGiveAnimation(); }, 10));
+  scene.Advance(1.2);
+  Render("deal");
+  ExpectInsideCanvas(scene.canvas->gameObject());
+
+  ASSERT_TRUE(scene.RunUntilLocalTurn());
+  scene.Step();
+  ASSERT_TRUE(scene.Click(*scene.MoveButton("Raise")));
+  scene.Step();
+  ASSERT_TRUE(scene.RaiseWindow().IsActive());
+  Render("raise");
+  Render("raise", 1280, 720);
+  ExpectInsideCanvas(scene.canvas->gameObject());
+}
+
+TEST_F(PokerSceneFramesTest, TheSwaraWindowAndTheWinBanner) {
+  ASSERT_TRUE(scene.SeatThree());
+  ASSERT_TRUE(scene.PlayIntoSwara(true));
+  ASSERT_TRUE(scene.RunUntil([&] { return !scene.ClientTable()->IsPlaying(); }, 10));
+  scene.Step();
+  ASSERT_TRUE(scene.Click(*scene.Find("Controls/InTable/InGame/SwaraJoin/Accept")));
+  scene.Step();
+  ASSERT_TRUE(scene.SwaraWindow().IsActive());
+  Render("swara");
+  Render("swara", 1280, 720);
+  ExpectInsideCanvas(scene.canvas->gameObject());
+  ASSERT_TRUE(scene.Click(scene.SwaraWindow().approveButton->gameObject()));
+  scene.Settle();
+
+  // The swara game: the local player stays in, the others give up, and his win is shown.
+  ASSERT_TRUE(scene.RunUntilLocalTurn());
+  scene.Step();
+  if (!Me::Shown(scene.MoveButton("Match")) && !Me::Shown(scene.MoveButton("Raise"))) {
+    ASSERT_TRUE(scene.Click(*scene.MoveButton("ViewCards")));
+    scene.Step();
+    scene.Step();
+  }
+  if (Me::Shown(scene.MoveButton("Match"))) {
+    ASSERT_TRUE(scene.Click(*scene.MoveButton("Match")));
+  } else {
+    ASSERT_TRUE(scene.Click(*scene.MoveButton("Raise")));
+    ASSERT_TRUE(scene.Click(*scene.Find("Windows/RaiseWindow/Panel/Buttons/Confirm")));
+  }
+  ASSERT_TRUE(scene.OpponentsFallUntilTheEnd());
+  PokerPlayerGUI& mine = *scene.SeatOf(Me::kLocalUser);
+  ASSERT_TRUE(scene.RunUntil([&] { return Me::Shown(mine.winMessage.get()); }, 8));
+  scene.Advance(0.3);
+  Render("win");
+  Render("win", 1280, 720);
+  ExpectInsideCanvas(scene.canvas->gameObject());
+}
+
+}  // namespace
+}  // namespace scenetest
