@@ -1,8 +1,9 @@
 // A person's client at a real table: the client's own scenes run in this process without a
 // window, rendered by the software renderer and driven only through its input router (clicks
 // on its buttons and sliders, typed text), against a real seka-server over TLS with two
-// scripted seka-clients as opponents. It signs in through the sign-in screen, joins the table,
-// buys in and plays five games with every kind of move; the store then holds every chip.
+// scripted seka-clients as opponents. It signs in through the sign-in screen, joins the table
+// from the lobby, buys in and plays at least five games, making every kind of move the deal
+// offers him; the store then holds every chip.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -27,7 +28,7 @@
 #include "Core/StaticLinkingFields.h"
 #include "EndToEndFixture.h"
 #include "FirebaseClient/FirebaseIntegration.h"
-#include "FirebaseClient/GameServerConnection.h"
+#include "FirebaseClient/Tables/PokerTableInfoViewGUI.h"
 #include "Networking/Poker/PokerTableController.h"
 #include "Networking/Poker/PokerTablePlayer.h"
 #include "Networking/Poker/PokerTablePlayerData.h"
@@ -271,17 +272,21 @@ TEST_F(TableViewEndToEndTest, APersonSignsInJoinsAndPlaysFiveGamesThroughTheTabl
   Press(ui::EditKey::Submit);
   ASSERT_TRUE(FramesUntil([&] { return SceneNamed(ClientScenes::kOfflineScene) != nullptr; }));
 
-  // He joins the table as the lobby does: the table's server record gives the pinned connection.
-  auto tableRead = clientStore->documents().DocAt("tables/" + table).Get(backend::ReadSource::Server);
-  ASSERT_TRUE(FramesUntil([&] { return tableRead.IsCompleted(); }));
-  ASSERT_TRUE(tableRead.IsCompletedSuccessfully()) << tableRead.Error();
-  auto serverRead = clientStore->documents().DocAt(std::string("servers/") + kServerId).Get(backend::ReadSource::Server);
-  ASSERT_TRUE(FramesUntil([&] { return serverRead.IsCompleted(); }));
-  std::string error;
-  auto args = GameServerConnection::ArgsFor(table, serverRead.Result(), error);
-  ASSERT_TRUE(args) << error;
-  ClientConnectionArgs::current = std::make_shared<ClientConnectionArgs>(std::move(*args));
-  runtime.scenes().LoadScene(ClientScenes::kNetworkScene);
+  // He finds the table in the lobby's list of "Сека 36" tables and joins it from its details.
+  const std::string lobby = "Canvas/Body/Sections/Pages/Page0/Frame/LobbyPlace";
+  ASSERT_TRUE(FramesUntil([&] { return Find(ClientScenes::kOfflineScene, lobby + "/PlayMenu/Poker36") != nullptr; }));
+  ASSERT_TRUE(Click(Find(ClientScenes::kOfflineScene, lobby + "/PlayMenu/Poker36")));
+  engine::GameObject* rows = Find(ClientScenes::kOfflineScene, lobby + "/Poker36Menu/Tables/List/Content");
+  ASSERT_NE(rows, nullptr);
+  ASSERT_TRUE(FramesUntil([&] { return rows->childCount() >= 2; })) << "the lobby lists both tables";
+  auto* details = Find(ClientScenes::kOfflineScene, "Canvas/Modals/TableDetails")->GetComponent<PokerTableInfoViewGUI>();
+  ASSERT_NE(details, nullptr);
+  for (std::size_t row = 0; row < rows->childCount() && details->shownTableId() != table; ++row) {
+    if (details->isShown()) ASSERT_TRUE(Click(Find(ClientScenes::kOfflineScene, "Canvas/Modals/TableDetails/Panel/Close")));
+    ASSERT_TRUE(Click(&rows->child(row)));
+  }
+  ASSERT_EQ(details->shownTableId(), table);
+  ASSERT_TRUE(Click(Find(ClientScenes::kOfflineScene, "Canvas/Modals/TableDetails/Panel/Play")));
   ASSERT_TRUE(FramesUntil([&] { return PokerTableGUI::Instance() != nullptr && PokerTableGUI::Instance()->IsInitialized() && TablePlayer::LocalPlayer() != nullptr; }));
   PokerTableGUI& view = *PokerTableGUI::Instance();
   ASSERT_TRUE(FramesUntil([&] { return view.TablePlayers().size() >= 2; })) << "the opponents sit down";
