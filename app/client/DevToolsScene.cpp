@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "Client/Poker/PokerTableGUI.h"
 #include "Client/UiFactory.h"
 #include "Core/CardsEnum.h"
 #include "Core/CardsScriptableObjectSingleton.h"
@@ -78,6 +79,9 @@ void BuildConnectionButtons(const UiFactory& ui, engine::Scene& scene, engine::G
   auto& buttons = scene.CreateRoot("ConnectionButtons").AddComponent<ConnectionButtons>();
   buttons.parent = &start;
   buttons.stop = &stop;
+  buttons.hideTableControls = [] {
+    if (PokerTableGUI* view = PokerTableGUI::Instance()) view->HideTableControls();
+  };
   engine::Ref<ConnectionButtons> self(&buttons);
   server.onClick.Add([self] {
     if (self) self->StartServer();

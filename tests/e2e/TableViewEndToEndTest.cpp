@@ -40,6 +40,7 @@
 #include "ui/Canvas.h"
 #include "ui/InputRouter.h"
 #include "ui/Slider.h"
+#include "ui/Text.h"
 
 namespace {
 
@@ -78,15 +79,12 @@ class TableViewEndToEndTest : public EndToEndTest {
     return file;
   }
 
-  // The client as the executable starts it, on the store the processes share, with the real clock.
+  // The client as the executable starts it, a remote caller of the backend service, on the real clock.
   void StartClient() {
     content::GameContent::Generate(runtime.resources());
     sounds::TableSounds::Register(runtime.resources());
-    backend::BackendOptions options;
-    options.storeFile = store;
-    options.profileDirectory = dir.File("profile-ui");
-    options.mode = backend::BackendOptions::Mode::Client;
-    options.compositeIndexes = StoredRecordIndexes();
+    backend::BackendOptions options = Options(backend::BackendOptions::Mode::Client, "profile-ui");
+    options.clock = backend::SystemClock();  // the table server checks the token's times against its own clock
     clientStore = std::make_shared<backend::Backend>(std::move(options));
     FirebaseIntegration::UseBackend(clientStore);
     ClientGames games;
@@ -243,8 +241,8 @@ class TableViewEndToEndTest : public EndToEndTest {
 
 TEST_F(TableViewEndToEndTest, APersonSignsInJoinsAndPlaysFiveGamesThroughTheTableScreen) {
   std::vector<Seated> accounts{Seated{kEmail, userId, 1000 + 5'000}, AddSeated("bohdan@example.test", 5'000), AddSeated("olesia@example.test", 5'000)};
-  ASSERT_TRUE(RunToEnd(SEKA_ADMIN, {"--backend", store, "users", "credit", "--email", kEmail, "--amount", "5000"}));
-  const auto created = RunToEnd(SEKA_ADMIN, {"--backend", store, "tables", "create", "--name", "Стіл", "--server", kServerId, "--min-players", "3",
+  ASSERT_TRUE(RunToEnd(SEKA_ADMIN, {"--backend", backendUrl, "--backend-pin", backendPin, "--credential", credentialFile, "users", "credit", "--email", kEmail, "--amount", "5000"}));
+  const auto created = RunToEnd(SEKA_ADMIN, {"--backend", backendUrl, "--backend-pin", backendPin, "--credential", credentialFile, "tables", "create", "--name", "Стіл", "--server", kServerId, "--min-players", "3",
                                              "--max-players", "6", "--blind", "40", "--min-buy-in", "100", "--max-buy-in", "1000", "--commission", "500"});
   ASSERT_TRUE(created);
   const std::string table = created->substr(0, created->find('\n'));
@@ -257,7 +255,7 @@ TEST_F(TableViewEndToEndTest, APersonSignsInJoinsAndPlaysFiveGamesThroughTheTabl
     const std::string seat = std::to_string(i - 1);
     const std::string script = "await admitted; sit " + seat + "; approve 100; play " + std::to_string(kMostGames + 5) + " " + std::to_string(i + 6);
     bots.push_back(std::make_unique<ChildProcess>(
-        SEKA_CLIENT, std::vector<std::string>{"--headless", "--backend", store, "--profile", dir.File("profile-" + seat), "--email",
+        SEKA_CLIENT, std::vector<std::string>{"--headless", "--backend", backendUrl, "--backend-pin", backendPin, "--profile", dir.File("profile-" + seat), "--email",
                                               accounts[i].email, "--password", kPassword, "--table", table, "--script", script}));
   }
 
@@ -302,6 +300,17 @@ TEST_F(TableViewEndToEndTest, APersonSignsInJoinsAndPlaysFiveGamesThroughTheTabl
   ASSERT_TRUE(FramesUntil([&] { return me->isApproved.value(); }, 10s));
   EXPECT_EQ(me->balance, buyIn);
 
+  // He greets the table in the chat: the line goes through the server and shows over his seat.
+  ASSERT_TRUE(Click(Find(ClientScenes::kTableScene, "Canvas/Chat/OpenChat")));
+  ASSERT_TRUE(Click(Find(ClientScenes::kTableScene, "Canvas/Chat/Window/Input/Field")));
+  Type("Всім удачі!");
+  Press(ui::EditKey::Submit);
+  PokerPlayerGUI& mySeat = *view.Seat(0);
+  ASSERT_TRUE(FramesUntil([&] { return mySeat.sentMessageBox && mySeat.sentMessageBox->activeInHierarchy(); }, 10s));
+  EXPECT_EQ(mySeat.sentMessageText->text(), "Всім удачі!");
+  Render("chat");
+  ASSERT_TRUE(Click(Find(ClientScenes::kTableScene, "Canvas/Chat/Window/Close")));
+
   // At least five games, each move made on his own buttons.
   int finished = 0;
   bool wasPlaying = false;
@@ -340,7 +349,7 @@ TEST_F(TableViewEndToEndTest, APersonSignsInJoinsAndPlaysFiveGamesThroughTheTabl
   std::printf("table view end-to-end: %d games, moves made:", finished);
   for (const std::string& kind : used) std::printf(" %s", kind.c_str());
   std::printf("%s\n", joinedSwara ? ", joined a swara" : "");
-  for (const char* frame : {"deal", "raise", "win"}) EXPECT_TRUE(rendered.contains(frame)) << frame;
+  for (const char* frame : {"deal", "raise", "win", "chat"}) EXPECT_TRUE(rendered.contains(frame)) << frame;
 
   // He leaves for the lobby; the opponents are stopped (the table gives their money back).
   ASSERT_TRUE(FramesUntil([&] { return !PokerTableController::ClientInstance()->IsPlaying(); }, 30s));

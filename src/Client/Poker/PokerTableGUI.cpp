@@ -390,6 +390,11 @@ void PokerTableGUI::ShowControls(PokerTablePlayer& player) {
   if (controlsGUI) controlsGUI->Show(player);
 }
 
+void PokerTableGUI::HideTableControls() {
+  if (generalGUI) generalGUI->Hide();
+  if (controlsGUI) controlsGUI->Hide();
+}
+
 void PokerTableGUI::ShowStatusLine() {
   if (generalGUI) generalGUI->Show();
 }

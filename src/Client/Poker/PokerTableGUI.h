@@ -85,6 +85,8 @@ class PokerTableGUI : public engine::Component, public PokerTableView {
   // The screen seat of a table seat and back, for the current layout; -1 when out of range.
   int GetRelativePosition(int position) const;
   int GetAbsolutePosition(int position) const;
+  // Hides the status line and the move controls (the developer tools do after a stop).
+  void HideTableControls();
   // The first listed dealer and his index in the list.
   bool TryGetDealer(PokerTablePlayer*& dealer, int& index) const;
 

@@ -143,6 +143,17 @@ TEST_F(LocalTurnTest, TheRaiseWindowClosesWhenTheTurnEnds) {
   EXPECT_FALSE(Me::Shown(scene.Find("Windows/RaiseWindow")));
 }
 
+// The developer tools' stop hides the status line and the move controls; nothing shows them
+// again until the table asks for them.
+TEST_F(LocalTurnTest, HidingTheTableControlsHidesTheStatusLineAndTheMoveControls) {
+  ASSERT_TRUE(Me::Shown(&scene.Controls().gameObject()));
+  ASSERT_TRUE(Me::Shown(&scene.View().generalGUI->gameObject()));
+  scene.View().HideTableControls();
+  scene.Step();
+  EXPECT_FALSE(Me::Shown(&scene.Controls().gameObject()));
+  EXPECT_FALSE(Me::Shown(&scene.View().generalGUI->gameObject()));
+}
+
 TEST(PokerControlsTest, TheDealersButtonsStayHiddenBeforeTheDeal) {
   PokerSceneFixture scene(Me::ThreeToStart());
   // Nine cards from the top of the deck, then the local player (index 2) deals.

@@ -65,8 +65,21 @@ class PokerSceneFramesTest : public ::testing::Test {
   std::unique_ptr<render::SurfaceRenderer> renderer;
 };
 
-TEST_F(PokerSceneFramesTest, TheDealAndATurnWithTheRaiseWindowOpen) {
-  ASSERT_TRUE(scene.SeatThree());
+TEST_F(PokerSceneFramesTest, TheBuyInTheDealAndATurnWithTheRaiseWindowOpen) {
+  scene.SeatOpponent("alice", 0);
+  scene.SeatOpponent("bob", 1);
+  scene.JoinLocal();
+  scene.Step();
+  ASSERT_TRUE(scene.Click(scene.View().Seat(2)->freeSeatButton->gameObject()));
+  ASSERT_TRUE(scene.RunUntil([&] { return scene.ApproveWindow().IsActive(); }, 2));
+  scene.Advance(0.5);
+  Render("buyin");
+  Render("buyin", 1280, 720);
+  ExpectInsideCanvas(scene.canvas->gameObject());
+  ASSERT_TRUE(scene.Click(scene.ApproveWindow().approveButton->gameObject()));
+  scene.Settle();
+  ASSERT_TRUE(scene.RunUntil([&] { return scene.Local()->isApproved.value(); }, 2));
+
   ASSERT_TRUE(scene.RunUntil([&] { return scene.View().PlayingGiveAnimation(); }, 10));
   scene.Advance(1.2);
   Render("deal");
