@@ -23,6 +23,7 @@ void ChatManager::Awake() {
 }
 
 void ChatManager::OnStartClient() {
+  if (otherClients_) return;
   instance_ = this;
   initiatedClient_.RunAll(*this);
 }

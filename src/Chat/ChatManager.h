@@ -51,6 +51,20 @@ class ChatManager : public net::NetworkedComponent {
   // Client: the chat that started last on this client; absent once it is destroyed.
   static ChatManager* instance() { return instance_.get(); }
 
+  // While it lives, chats that start are replicas of other clients run in this process (tests
+  // that play several clients in one process): they do not become `instance` and call no
+  // waiting handler. Scopes nest.
+  class OtherClientsScope {
+   public:
+    OtherClientsScope() : outer_(otherClients_) { otherClients_ = true; }
+    ~OtherClientsScope() { otherClients_ = outer_; }
+    OtherClientsScope(const OtherClientsScope&) = delete;
+    OtherClientsScope& operator=(const OtherClientsScope&) = delete;
+
+   private:
+    bool outer_;
+  };
+
   // Client events, with the sender's record, the item and the local time of receipt.
   engine::Event<const ChatPlayerData&, const std::string&, Clock::time_point> OnMessageReceivedClient;
   engine::Event<const ChatPlayerData&, int, Clock::time_point> OnEmojiReceivedClient;
@@ -67,7 +81,7 @@ class ChatManager : public net::NetworkedComponent {
  protected:
   // Hands itself to the table beside it.
   void Awake() override;
-  // Becomes `instance` and calls the waiting handlers.
+  // Becomes `instance` and calls the waiting handlers (unless it is another client's).
   void OnStartClient() override;
 
  private:
@@ -86,6 +100,7 @@ class ChatManager : public net::NetworkedComponent {
 
   static inline engine::Ref<ChatManager> instance_;
   static inline engine::OneShotEvent<ChatManager&> initiatedClient_;
+  static inline bool otherClients_ = false;
 
   std::map<std::uint32_t, ChatPlayerData> chatPlayersData_;
   ChatSendRate sendRate_;

@@ -9,6 +9,9 @@
 
 #include "Chat/ChatMessage.h"
 #include "Chat/ChatWindow.h"
+#include "Client/Poker/PokerApproveGUI.h"
+#include "Client/Poker/PokerPlayerGUI.h"
+#include "Client/Poker/PokerTableGUI.h"
 #include "ClientScenes.h"
 #include "Core/ClientConnectionArgs.h"
 #include "Core/StaticLinkingFields.h"
@@ -57,15 +60,24 @@ class ChatEndToEndTest : public EndToEndTest {
     ASSERT_TRUE(args) << error;
     ClientConnectionArgs::current = std::make_shared<ClientConnectionArgs>(std::move(*args));
     runtime.scenes().LoadScene(ClientScenes::kNetworkScene);
-    ASSERT_TRUE(PumpUntil([this] { return TablePlayer::LocalPlayer() != nullptr && Window() != nullptr && Window()->chatManager() != nullptr; },
-                          kProcessTimeout));
-    // Only a seated player's object is seen by the others, and with it his chat: take a seat
-    // (the seats' buttons belong to the table view).
-    TablePlayer::LocalPlayer()->JoinTableCmd(0);
-    ASSERT_TRUE(PumpUntil([] { return TablePlayer::LocalPlayer()->isInTable.value(); }, kProcessTimeout));
+    ASSERT_TRUE(PumpUntil(
+        [this] {
+          return TablePlayer::LocalPlayer() != nullptr && Window() != nullptr && Window()->chatManager() != nullptr && PokerTableGUI::Instance() != nullptr &&
+                 PokerTableGUI::Instance()->IsInitialized();
+        },
+        kProcessTimeout));
     canvas = ui::Canvas::Of(Window()->gameObject());
     canvas->SetScreenSize({1280, 720});
     router.SetCanvases({canvas});
+    // Only a seated player's object is seen by the others, and with it his chat: he takes the
+    // bottom seat and buys in, as the table view asks before anything else can be pressed.
+    PokerTableGUI& view = *PokerTableGUI::Instance();
+    ASSERT_TRUE(PumpUntil([&] { return view.Seat(0)->freeGUI && view.Seat(0)->freeGUI->activeInHierarchy(); }, kProcessTimeout));
+    Click(view.Seat(0)->freeSeatButton->gameObject());
+    ASSERT_TRUE(PumpUntil([&] { return view.approveGUI->IsActive(); }, kProcessTimeout));
+    Click(view.approveGUI->approveButton->gameObject());
+    ASSERT_TRUE(PumpUntil([] { return TablePlayer::LocalPlayer()->isApproved.value(); }, kProcessTimeout));
+    EXPECT_EQ(TablePlayer::LocalPlayer()->tablePosition.value(), 0);
   }
 
   ChatWindow* Window() {

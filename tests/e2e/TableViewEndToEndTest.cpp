@@ -280,7 +280,9 @@ TEST_F(TableViewEndToEndTest, APersonSignsInJoinsAndPlaysFiveGamesThroughTheTabl
   auto* details = Find(ClientScenes::kOfflineScene, "Canvas/Modals/TableDetails")->GetComponent<PokerTableInfoViewGUI>();
   ASSERT_NE(details, nullptr);
   for (std::size_t row = 0; row < rows->childCount() && details->shownTableId() != table; ++row) {
-    if (details->isShown()) ASSERT_TRUE(Click(Find(ClientScenes::kOfflineScene, "Canvas/Modals/TableDetails/Panel/Close")));
+    if (details->isShown()) {
+      ASSERT_TRUE(Click(Find(ClientScenes::kOfflineScene, "Canvas/Modals/TableDetails/Panel/Close")));
+    }
     ASSERT_TRUE(Click(&rows->child(row)));
   }
   ASSERT_EQ(details->shownTableId(), table);

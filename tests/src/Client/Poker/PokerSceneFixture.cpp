@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "Chat/ChatManager.h"
 #include "Core/DeckSizeEnum.h"
 #include "Networking/NetworkMessages.h"
 #include "Networking/Poker/PokerGame.h"
@@ -20,7 +21,8 @@ namespace {
 
 constexpr std::uint16_t kPort = 7777;
 
-// While it lives, the table view is nobody's: objects made meanwhile never bind to it.
+// While it lives, the table view and the chat are nobody's: the opponents' replicas made
+// meanwhile never bind to the view, and their chats never become the local client's.
 class HiddenView {
  public:
   HiddenView() : view_(PokerTableView::Instance()) { PokerTableView::SetInstance(nullptr); }
@@ -28,6 +30,7 @@ class HiddenView {
 
  private:
   PokerTableView* view_;
+  ChatManager::OtherClientsScope chats_;
 };
 
 }  // namespace
