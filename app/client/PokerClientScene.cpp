@@ -73,6 +73,9 @@ constexpr float kSeatRadiusY = 390;
 constexpr float kChipReach = 0.5f;
 constexpr Vector2 kSeatSize{250, 236};
 constexpr Vector2 kCardSize{76, 106};
+// How far above or below a seat's centre its chat bubbles stand: beyond the badge above and the
+// bars below.
+constexpr float kBubbleReach = 168;
 // The bottom seat, where the local player sits, is drawn larger.
 constexpr float kBottomSeatScale = 1.2f;
 }  // namespace look
@@ -229,6 +232,22 @@ void BuildCard(const Kit& kit, GameObject& parent, PokerPlayerGUI& seat, int ind
   seat.cards.emplace_back(&card);
 }
 
+// Where a chat bubble of `size` stands in a seat view built on its anchor: on the seat's side
+// towards the table's middle (beside a seat at the table's ends, above the bottom seats and
+// below the top ones), so that it stays on the felt, clear of the seat's cards and badge, and
+// never meets a neighbour's bubble.
+Vector2 BubblePlace(const GameObject& seat, Vector2 size) {
+  const GameObject* anchor = seat.parent();
+  const Vector2 at = anchor != nullptr ? anchor->transform().anchoredPosition() - look::kTableCentre : Vector2{0, -1};
+  const float across = at.x / look::kSeatRadiusX;
+  const float upDown = at.y / look::kSeatRadiusY;
+  if (std::abs(across) > 0.5f) {
+    const float reach = look::kSeatSize.x / 2 + size.x / 2 + 12;
+    return {across > 0 ? -reach : reach, -42};
+  }
+  return {0, upDown > 0 ? -look::kBubbleReach : look::kBubbleReach};
+}
+
 // One seat view: the player's avatar, name, balance, cards, marks, bars and bubbles; the
 // reserve look; the free-seat button.
 void BuildSeat(const Kit& kit, GameObject& root) {
@@ -323,11 +342,13 @@ void BuildSeat(const Kit& kit, GameObject& root) {
   seat.freeGUI = &free;
   seat.freeSeatButton = &take;
 
-  GameObject& emoji = Kit::Place(root, "Emoji", {86, 104}, {84, 84});
+  constexpr Vector2 kEmojiSize{84, 84};
+  constexpr Vector2 kBubbleSize{250, 58};
+  GameObject& emoji = Kit::Place(root, "Emoji", BubblePlace(root, kEmojiSize), kEmojiSize);
   seat.emojiImage = &kit.Picture(emoji, "");
-  GameObject& chat = Kit::Place(root, "ChatBubble", {0, 128}, {250, 58});
+  GameObject& chat = Kit::Place(root, "ChatBubble", BubblePlace(root, kBubbleSize), kBubbleSize);
   kit.Pill(chat, Color{0.97f, 0.96f, 0.92f, 1});
-  seat.sentMessageText = &Kit::Label(Kit::Place(chat, "Text", {0, 0}, {234, 50}), "", look::kSmall, Color{0.1f, 0.1f, 0.1f, 1});
+  seat.sentMessageText = &Kit::Number(Kit::Place(chat, "Text", {0, 0}, {232, 50}), look::kCaption, Color{0.1f, 0.1f, 0.1f, 1}, ui::TextAnchor::MiddleCenter, false);
   seat.sentMessageBox = &chat;
 }
 

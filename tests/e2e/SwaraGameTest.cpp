@@ -99,7 +99,7 @@ TEST_F(SwaraGameTest, TheBackendRestartsDuringTheGamesAndNoChipIsLostOrCountedTw
 // The server is stopped while a settled game's end is shown: it returns the table money at
 // once, and each player's line still tells what the game left him on the table.
 TEST_F(SwaraGameTest, AStopAtAGamesEndLeavesEachPlayersLineWithHisTableMoney) {
-  const std::vector<Player> players{Player{kEmail, userId, 1000}, AddUser("bohdan@example.test", 1000)};
+  const std::vector<Player> players{Player{kEmail, userId, 1000}, AddPlayer("bohdan@example.test", 1000)};
   const auto created = RunToEnd(SEKA_ADMIN, {"--backend", backendUrl, "--backend-pin", backendPin, "--credential", credentialFile, "tables", "create",
                                              "--name", "Stop", "--server", kServerId, "--min-players", "2", "--blind", "10", "--min-buy-in", "100",
                                              "--max-buy-in", "1000"});

@@ -1,7 +1,7 @@
 // Renders the table scene of a real game with the software renderer at the moments a player
-// looks at most (the deal, his turn with the raise window open, the swara offer, the win
-// banner), keeps the frames as PNG artifacts and checks that what is shown lies inside the
-// canvas and stands out from what is under it.
+// looks at most (the deal, the opponents' chat, his turn with the raise window open, the swara
+// offer, the win banner), keeps the frames as PNG artifacts and checks that what is shown lies
+// inside the canvas and stands out from what is under it.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Chat/ChatManager.h"
 #include "PokerSceneFixture.h"
 #include "render/SurfaceRenderer.h"
 
@@ -84,6 +85,20 @@ TEST_F(PokerSceneFramesTest, TheBuyInTheDealAndATurnWithTheRaiseWindowOpen) {
   scene.Advance(1.2);
   Render("deal");
   ExpectInsideCanvas(scene.canvas->gameObject());
+
+  // The opponents talk over their dealt seats: a line and an emoji.
+  PokerPlayerGUI& alice = *scene.SeatOf("alice");
+  PokerPlayerGUI& bob = *scene.SeatOf("bob");
+  scene.game.Client("alice")->Replica<ChatManager>(*scene.game.table)->SendChatMessageCmd("Добрий вечір, панове!");
+  scene.game.Client("bob")->Replica<ChatManager>(*scene.game.table)->SendEmojiCmd(4);
+  ASSERT_TRUE(scene.RunUntil([&] { return Me::Shown(alice.sentMessageBox.get()) && Me::Shown(&bob.emojiImage->gameObject()); }, 2));
+  Render("chat");
+  Render("chat", 1280, 720);
+  ExpectInsideCanvas(scene.canvas->gameObject());
+  const engine::Rect line = alice.sentMessageBox->transform().worldRect();
+  const engine::Rect face = bob.emojiImage->transform().worldRect();
+  EXPECT_TRUE(line.y > face.y + face.height || face.y > line.y + line.height || line.x > face.x + face.width || face.x > line.x + line.width)
+      << "each bubble stays by its own seat";
 
   ASSERT_TRUE(scene.RunUntilLocalTurn());
   scene.Step();

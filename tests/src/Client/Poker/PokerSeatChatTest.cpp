@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Chat/ChatManager.h"
 #include "PokerSceneFixture.h"
 #include "ui/Text.h"
@@ -9,11 +11,20 @@ namespace {
 
 using Me = PokerSceneFixture;
 
-// Whether `bubble` stands over `seat`: above its centre, horizontally within it.
-bool Over(const engine::GameObject& bubble, const PokerPlayerGUI& seat) {
-  const engine::Rect b = bubble.transform().worldRect();
-  const engine::Rect s = seat.transform().worldRect();
-  return b.center().x >= s.x && b.center().x <= s.x + s.width && b.center().y > s.center().y;
+// Whether `bubble` stands at `seat` for a player who looks at the table: its centre is outside
+// the seat's own rectangle and nearer this seat than any other seat of the table.
+bool AtSeat(const engine::GameObject& bubble, const PokerPlayerGUI& seat, PokerSceneFixture& scene) {
+  const engine::Vector2 at = bubble.transform().worldRect().center();
+  if (seat.transform().worldRect().Contains(at)) return false;
+  const auto distance = [&](const PokerPlayerGUI& other) {
+    const engine::Vector2 centre = other.transform().worldRect().center();
+    return std::hypot(centre.x - at.x, centre.y - at.y);
+  };
+  for (int i = 0; i < scene.ClientTable()->MaxPlayers(); ++i) {
+    const PokerPlayerGUI* other = scene.View().Seat(i);
+    if (other != nullptr && other != &seat && distance(*other) <= distance(seat)) return false;
+  }
+  return true;
 }
 
 // The chat of the table scene as the players use it: the local player types a line in the
@@ -34,14 +45,14 @@ TEST(PokerSeatChatTest, ChatItemsShowOverTheirSendersSeatsForThreeSeconds) {
   scene.input.Key(ui::EditKey::Submit);
   ASSERT_TRUE(scene.RunUntil([&] { return Me::Shown(me.sentMessageBox.get()); }, 2)) << "his line shows over his own seat";
   EXPECT_EQ(me.sentMessageText->text(), "Привіт усім!");
-  EXPECT_TRUE(Over(*me.sentMessageBox, me));
+  EXPECT_TRUE(AtSeat(*me.sentMessageBox, me, scene));
   EXPECT_FALSE(Me::Shown(bob.sentMessageBox.get()));
   EXPECT_FALSE(Me::Shown(alice.sentMessageBox.get()));
 
   ChatManager& bobsChat = *scene.game.Client("bob")->Replica<ChatManager>(*scene.game.table);
   bobsChat.SendEmojiCmd(2);
   ASSERT_TRUE(scene.RunUntil([&] { return Me::Shown(&bob.emojiImage->gameObject()); }, 2));
-  EXPECT_TRUE(Over(bob.emojiImage->gameObject(), bob));
+  EXPECT_TRUE(AtSeat(bob.emojiImage->gameObject(), bob, scene));
   EXPECT_FALSE(Me::Shown(&me.emojiImage->gameObject()));
   EXPECT_TRUE(Me::Shown(me.sentMessageBox.get())) << "another seat's item leaves his alone";
 
@@ -51,6 +62,11 @@ TEST(PokerSeatChatTest, ChatItemsShowOverTheirSendersSeatsForThreeSeconds) {
   EXPECT_FALSE(Me::Shown(&bob.emojiImage->gameObject()));
   EXPECT_EQ(bob.sentMessageText->text(), "Сьогодні мені щастит...");
   EXPECT_FALSE(Me::Shown(alice.sentMessageBox.get()));
+
+  // Alice's emoji, at the seat across the table.
+  scene.game.Client("alice")->Replica<ChatManager>(*scene.game.table)->SendEmojiCmd(5);
+  ASSERT_TRUE(scene.RunUntil([&] { return Me::Shown(&alice.emojiImage->gameObject()); }, 2));
+  EXPECT_TRUE(AtSeat(alice.emojiImage->gameObject(), alice, scene));
 
   // Three seconds after his line the local player's bubble goes; bob's, sent later, stays a while.
   ASSERT_TRUE(scene.RunUntil([&] { return !Me::Shown(me.sentMessageBox.get()); }, 3.2));
