@@ -63,7 +63,8 @@ TEST_P(ListenerContract, BackendsSharingAStoreSeeEachOthersWritesThroughListener
   ASSERT_TRUE(PumpUntil([&] { return counts.size() == 1 && changes.size() == 1; }));
 
   auto set = other->documents().DocAt("tables/t1").Set({{"PlayersCount", 2}});
-  ASSERT_TRUE(PumpUntil([&] { return counts.size() == 2 && changes.size() == 2; }));
+  // The listeners may hear the write before its own answer comes back: wait for both.
+  ASSERT_TRUE(PumpUntil([&] { return counts.size() == 2 && changes.size() == 2 && set.IsCompleted(); }));
   ASSERT_TRUE(set.IsCompletedSuccessfully()) << set.Error();
   auto update = other->documents().DocAt("tables/t1").Update({{"PlayersCount", 3}});
   ASSERT_TRUE(PumpUntil([&] { return counts.size() == 3 && changes.size() == 3; }));
