@@ -1,6 +1,7 @@
 #include "LoopbackPeers.h"
 
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 
 #include <asio/connect.hpp>
@@ -22,6 +23,26 @@ void ReadUntilClosed(Stream& stream, std::array<char, 4096>& buffer, bool& close
       return;
     }
     ReadUntilClosed(stream, buffer, closed);
+  });
+}
+
+// Connects to the loopback port and shakes hands; marks the stream closed on any failure, or
+// handshaken before calling `next`.
+void ConnectAndHandshake(asio::ssl::stream<asio::ip::tcp::socket>& stream, std::uint16_t port, bool& handshaken, bool& closed,
+                         std::function<void()> next) {
+  stream.next_layer().async_connect({asio::ip::address_v4::loopback(), port}, [&stream, &handshaken, &closed, next](const asio::error_code& error) {
+    if (error) {
+      closed = true;
+      return;
+    }
+    stream.async_handshake(asio::ssl::stream_base::client, [&handshaken, &closed, next](const asio::error_code& handshakeError) {
+      if (handshakeError) {
+        closed = true;
+        return;
+      }
+      handshaken = true;
+      next();
+    });
   });
 }
 
@@ -59,20 +80,7 @@ RawTlsClient::RawTlsClient(std::uint16_t serverPort, int maxVersion)
     : tls_(asio::ssl::context::tls_client), stream_(io_, tls_) {
   SSL_set_max_proto_version(stream_.native_handle(), maxVersion);
   stream_.set_verify_mode(asio::ssl::verify_none);
-  stream_.next_layer().async_connect({asio::ip::address_v4::loopback(), serverPort}, [this](const asio::error_code& error) {
-    if (error) {
-      closed_ = true;
-      return;
-    }
-    stream_.async_handshake(asio::ssl::stream_base::client, [this](const asio::error_code& handshakeError) {
-      if (handshakeError) {
-        closed_ = true;
-        return;
-      }
-      handshaken_ = true;
-      ReadNext();
-    });
-  });
+  ConnectAndHandshake(stream_, serverPort, handshaken_, closed_, [this] { ReadNext(); });
 }
 
 void RawTlsClient::Write(std::vector<std::uint8_t> bytes) {
@@ -85,20 +93,7 @@ void RawTlsClient::ReadNext() { ReadUntilClosed(stream_, buffer_, closed_); }
 FloodingTlsClient::FloodingTlsClient(std::uint16_t serverPort, std::vector<std::uint8_t> chunk)
     : tls_(asio::ssl::context::tls_client), stream_(io_, tls_), chunk_(std::move(chunk)) {
   stream_.set_verify_mode(asio::ssl::verify_none);
-  stream_.next_layer().async_connect({asio::ip::address_v4::loopback(), serverPort}, [this](const asio::error_code& error) {
-    if (error) {
-      closed_ = true;
-      return;
-    }
-    stream_.async_handshake(asio::ssl::stream_base::client, [this](const asio::error_code& handshakeError) {
-      if (handshakeError) {
-        closed_ = true;
-        return;
-      }
-      handshaken_ = true;
-      WriteNext();
-    });
-  });
+  ConnectAndHandshake(stream_, serverPort, handshaken_, closed_, [this] { WriteNext(); });
 }
 
 void FloodingTlsClient::Poll() {
