@@ -130,6 +130,7 @@ int ServerApp::Run(const std::atomic<int>& signals) {
 
   backend::BackendOptions backendOptions;
   backendOptions.mode = backend::BackendOptions::Mode::Service;
+  backendOptions.concurrentCalls = options_.backendCalls;
   std::string backendError;
   if (!options_.backend.ApplyTo(backendOptions, backendError)) {
     Logger::LogError("The backend service: " + backendError);

@@ -25,6 +25,8 @@ const char* ServerOptions::HelpText() {
          "  --backend URL         the backend service, https://HOST:PORT\n"
          "  --backend-pin HEX     its certificate's SHA-256 fingerprint (or --backend-ca FILE: a CA file)\n"
          "  --credential FILE     this server's service credential (seka-admin credentials issue), mode 0600\n"
+         "  --backend-calls N     backend calls under way at once, each over its own connection (default 8,\n"
+         "                        1 to 64); one table's money writes keep their order whatever the number\n"
          "  --listen ADDRESS      numeric address to listen on (default 0.0.0.0)\n"
          "  --public-address IP   the address clients connect to, as published (default 127.0.0.1)\n"
          "  --port N              the port (default 7777; 0 picks a free one)\n"
@@ -46,7 +48,7 @@ const char* ServerOptions::HelpText() {
          "\n"
          "Configuration file (every key optional):\n"
          "  {\"backend\": \"https://127.0.0.1:8443\", \"backendPin\": \"HEX\", \"backendCa\": \"ca.pem\",\n"
-         "   \"credential\": \"server.secret\", \"listenAddress\": \"0.0.0.0\", \"publicAddress\": \"127.0.0.1\",\n"
+         "   \"credential\": \"server.secret\", \"backendCalls\": 8, \"listenAddress\": \"0.0.0.0\", \"publicAddress\": \"127.0.0.1\",\n"
          "   \"port\": 7777, \"serverId\": \"local-1\", \"leaseSeconds\": 30, \"certificate\": \"cert.pem\", \"privateKey\": \"key.pem\",\n"
          "   \"tickRate\": 30,\n"
          "   \"limits\": {\"authenticationTimeout\": 30, \"readyTimeout\": 30, \"connectionsPerUser\": 4,\n"
@@ -67,6 +69,7 @@ namespace {
 
 constexpr double kMinTickRate = 1;
 constexpr double kMaxTickRate = 1000;
+constexpr int kMaxBackendCalls = 64;
 
 using Json = nlohmann::json;
 
@@ -250,6 +253,7 @@ bool ServerOptions::ApplyConfig(const std::string& jsonText, ServerOptions& opti
   reader.Text("backendPin", options.backend.certificateSha256);
   reader.Text("backendCa", options.backend.caFile);
   reader.Text("credential", options.backend.credentialFile);
+  reader.Int("backendCalls", 1, kMaxBackendCalls, options.backendCalls);
   reader.Text("listenAddress", options.listenAddress);
   reader.Text("publicAddress", options.publicAddress);
   reader.Int("port", 0, 65535, options.port);
@@ -293,7 +297,7 @@ std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::st
       exitNow = true;
       return ServerOptions{};
     }
-    static const std::set<std::string> kValued{"--config", "--backend", "--backend-pin", "--backend-ca", "--credential", "--listen", "--public-address", "--port",
+    static const std::set<std::string> kValued{"--config", "--backend", "--backend-pin", "--backend-ca", "--credential", "--backend-calls", "--listen", "--public-address", "--port",
                                                "--server-id", "--lease-seconds", "--cert", "--key", "--tick-rate", "--auth-timeout", "--ready-timeout",
                                                "--connections-per-user", "--read-bytes-per-frame", "--read-messages-per-frame"};
     if (!kValued.contains(arg)) {
@@ -337,6 +341,9 @@ std::optional<ServerOptions> ServerOptions::Parse(int argc, char** argv, std::st
       *text->second = value;
     } else if (arg == "--port" && !ParseInt(value, 0, 65535, options.port)) {
       message = "--port needs a number from 0 to 65535";
+      return std::nullopt;
+    } else if (arg == "--backend-calls" && !ParseInt(value, 1, kMaxBackendCalls, options.backendCalls)) {
+      message = "--backend-calls needs a whole number from 1 to " + std::to_string(kMaxBackendCalls);
       return std::nullopt;
     } else if (arg == "--lease-seconds" && !ParsePositive(value, options.leaseSeconds)) {
       message = "--lease-seconds needs a positive number of seconds";

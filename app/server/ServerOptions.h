@@ -41,6 +41,9 @@ struct ConnectionLimitOptions {
 // The table server's settings: the command line over an optional JSON configuration file.
 struct ServerOptions {
   backend::BackendCallerOptions backend;  // the backend service and this server's credential
+  // Backend calls under way at once (each over its own kept-alive connection): joins of many
+  // players authenticate in parallel; one table's money writes keep their order.
+  int backendCalls = 8;
   std::string listenAddress = "0.0.0.0";
   std::string publicAddress = "127.0.0.1";
   int port = 7777;

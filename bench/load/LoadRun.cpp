@@ -33,7 +33,7 @@ std::chrono::milliseconds Millis(double seconds) { return std::chrono::milliseco
 }  // namespace
 
 LoadRun::LoadRun(const LoadOptions& options, FramePump& pump, const LoadBackend& backend, LoadStore& store, std::vector<LoadServer>& servers,
-                 std::string selfBinary, std::string workDirectory)
+                 std::string selfBinary, std::string workDirectory, const std::atomic<int>& signals)
     : options_(options),
       pump_(pump),
       backend_(backend),
@@ -42,13 +42,34 @@ LoadRun::LoadRun(const LoadOptions& options, FramePump& pump, const LoadBackend&
       selfBinary_(std::move(selfBinary)),
       work_(std::move(workDirectory)),
       coordinator_(::getpid()),
-      lives_(servers.size()) {
+      lives_(servers.size()),
+      signals_(signals) {
   for (std::size_t s = 0; s < servers_.size(); ++s) lives_[s].sampler = ProcessSampler(servers_[s].pid());
 }
 
 LoadRun::~LoadRun() = default;
 
 double LoadRun::Now() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - kEpoch).count(); }
+
+bool LoadRun::Interrupted() {
+  if (signals_.load() == 0) return false;
+  if (!interruptionTold_) {
+    std::printf("stopping on a signal: the figures so far, then the workers, the servers and the backend\n");
+    std::fflush(stdout);
+    interruptionTold_ = true;
+  }
+  return true;
+}
+
+std::optional<std::string> LoadRun::WaitFor(WorkerProcess& worker, const std::string& prefix, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!Interrupted()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    if (auto line = worker.WaitFor(prefix, std::min<std::chrono::milliseconds>(left, 250ms))) return line;
+  }
+  return std::nullopt;
+}
 
 std::string LoadRun::StartWorkers() {
   const std::size_t count = static_cast<std::size_t>(options_.workerCount());
@@ -92,9 +113,9 @@ bool LoadRun::AwaitJoined() {
   // Each batch of a worker may take up to two minutes.
   const auto timeout = Millis(120.0 * (1 + static_cast<double>(store_.users().size()) / options_.joinBatch));
   for (const auto& worker : workers_) {
-    const auto line = worker->WaitFor("joined ", timeout);
+    const auto line = WaitFor(*worker, "joined ", timeout);
     if (!line) {
-      std::printf("worker %zu did not join (see %s)\n", worker->index() + 1, worker->logFile().c_str());
+      if (!Interrupted()) std::printf("worker %zu did not join (see %s)\n", worker->index() + 1, worker->logFile().c_str());
       return false;
     }
     if (line->find(" failure=") != std::string::npos) {
@@ -121,9 +142,9 @@ bool LoadRun::JoinMeasuringMemory() {
   const std::vector<std::int64_t> empty = ServerMemory();
   const auto timeout = Millis(120.0 * (1 + static_cast<double>(store_.users().size()) / options_.joinBatch));
   for (const auto& worker : workers_) {
-    const auto line = worker->WaitFor("connected ", timeout);
+    const auto line = WaitFor(*worker, "connected ", timeout);
     if (!line) {
-      std::printf("worker %zu did not connect (see %s)\n", worker->index() + 1, worker->logFile().c_str());
+      if (!Interrupted()) std::printf("worker %zu did not connect (see %s)\n", worker->index() + 1, worker->logFile().c_str());
       return false;
     }
     std::printf("  worker %zu: %s\n", worker->index() + 1, line->c_str());
@@ -191,6 +212,7 @@ bool LoadRun::Play(double seconds, bool restarts) {
   double nextProgress = start + kProgressInterval;
   const auto wait = std::chrono::milliseconds(std::max<long>(1, 20 / static_cast<long>(workers_.size())));
   while (Now() < end) {
+    if (Interrupted()) return false;
     for (const auto& worker : workers_) worker->Drain(wait);
     const double now = Now();
     if (options_.soak) TakeBaselines(now, false);
@@ -260,8 +282,8 @@ bool LoadRun::Settle() {
   bool settled = true;
   const auto timeout = Millis(60.0 + static_cast<double>(store_.users().size()) / options_.joinBatch);
   for (const auto& worker : workers_) {
-    if (!worker->WaitFor("settled", timeout)) {
-      std::printf("worker %zu: not every player came back\n", worker->index() + 1);
+    if (!WaitFor(*worker, "settled", timeout)) {
+      if (!Interrupted()) std::printf("worker %zu: not every player came back\n", worker->index() + 1);
       settled = false;
     }
   }
@@ -351,7 +373,10 @@ int LoadRun::Run() {
     return 1;
   }
   for (ServerLife& life : lives_) life.startedAt = Now() - options_.warmup;
-  if (!options_.memory && !Play(options_.warmup, false)) return 1;
+  if (!options_.memory && !Play(options_.warmup, false)) {
+    StopWorkers();
+    return 1;
+  }
 
   Sample();
   for (ServerLife& life : lives_) life.sampler.Restart();
@@ -371,6 +396,10 @@ int LoadRun::Run() {
     std::fflush(stdout);
   }
   Broadcast("measure");
+  if (!options_.soak) {
+    std::printf("measuring for %.0f s\n", options_.duration);
+    std::fflush(stdout);
+  }
   const double start = Now();
   soakStart_ = start;
   nextRestart_ = start + options_.restartEvery;

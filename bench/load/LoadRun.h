@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,11 +22,13 @@ class LoadStore;
 // tables to worker processes (all six players of a table to one), waits for them to join,
 // lets them play through the warm-up, measures for the set duration and prints the figures.
 // The soak also restarts the servers in turn, brings every player back at the end, stops
-// everything and checks the chips in the store and the servers' memory.
+// everything and checks the chips in the store and the servers' memory. A signal (counted in
+// `signals`) ends the joining or the play early: the figures so far are reported, the workers
+// stopped, and the run fails.
 class LoadRun {
  public:
   LoadRun(const LoadOptions& options, FramePump& pump, const LoadBackend& backend, LoadStore& store, std::vector<LoadServer>& servers,
-          std::string selfBinary, std::string workDirectory);
+          std::string selfBinary, std::string workDirectory, const std::atomic<int>& signals);
   ~LoadRun();
 
   // The exit code: 0 when every player played to the end (and, in a soak, every check held).
@@ -42,6 +46,10 @@ class LoadRun {
   };
 
   std::string StartWorkers();
+  // The worker's next line that begins with `prefix`; nothing after `timeout` or a signal.
+  std::optional<std::string> WaitFor(WorkerProcess& worker, const std::string& prefix, std::chrono::milliseconds timeout);
+  // True once a signal came (told once).
+  bool Interrupted();
   bool AwaitJoined();
   // The players connect and hold, then join: the servers' memory at each step.
   bool JoinMeasuringMemory();
@@ -80,4 +88,6 @@ class LoadRun {
   std::size_t restartNext_ = 0;
   int restarts_ = 0;
   bool failedServer_ = false;
+  const std::atomic<int>& signals_;
+  bool interruptionTold_ = false;
 };

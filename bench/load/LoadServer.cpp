@@ -32,7 +32,7 @@ std::string LoadServer::Start(const LoadOptions& options, const LoadBackend& bac
   const std::vector<std::string> own{"--port", "0", "--listen", "127.0.0.1", "--server-id", id_, "--tick-rate", std::to_string(options.tickRate),
                                      "--config", config};
   arguments.insert(arguments.end(), own.begin(), own.end());
-  process_ = std::make_unique<ChildProcess>(binary_, arguments, logFile_);
+  process_ = std::make_unique<ChildProcess>(binary_, arguments, logFile_, /*ownProcessGroup=*/true);
   if (!process_->started()) {
     process_.reset();
     return "cannot start " + binary_;

@@ -3,7 +3,7 @@
 #include <sstream>
 
 WorkerProcess::WorkerProcess(std::size_t index, const std::string& binary, const std::string& planFile, const std::string& logFile)
-    : index_(index), logFile_(logFile), process_(binary, {"--worker", planFile}, logFile) {}
+    : index_(index), logFile_(logFile), process_(binary, {"--worker", planFile}, logFile, /*ownProcessGroup=*/true) {}
 
 bool WorkerProcess::TakeStatus(const std::string& line) {
   if (line.rfind("status ", 0) != 0) return false;

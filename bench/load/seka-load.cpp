@@ -3,7 +3,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -20,6 +22,10 @@
 #include "engine/Runtime.h"
 
 namespace {
+
+std::atomic<int> signalsReceived{0};
+
+void OnSignal(int) { signalsReceived.fetch_add(1); }
 
 // Descriptors beyond the clients' sockets: the store, the log, the pipes, the I/O context.
 constexpr rlim_t kSpareDescriptors = 64;
@@ -108,6 +114,10 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // The servers and workers run in process groups of their own: a signal reaches only this
+  // process, which stops them in order.
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
   const rlim_t descriptors = RaiseDescriptorLimit();
   // A worker holds its players' sockets, a server its players' connections.
   const auto workers = static_cast<rlim_t>(options->workerCount());
@@ -163,7 +173,7 @@ int main(int argc, char** argv) {
     }
     std::printf("servers: %zu ready with %u tables in %.1f s\n", servers.size(), tables, SecondsSince(started));
 
-    exitCode = LoadRun(*options, pump, backend, store, servers, self, work).Run();
+    if (signalsReceived.load() == 0) exitCode = LoadRun(*options, pump, backend, store, servers, self, work, signalsReceived).Run();
     for (LoadServer& server : servers) {
       if (server.running() && !server.Stop()) {
         std::printf("%s did not stop cleanly (see %s)\n", server.id().c_str(), server.logFile().c_str());

@@ -5,11 +5,11 @@
 namespace backend {
 
 template <class T, class Work>
-tasks::Task<T> AccountAdmin::AsService(Work work) const {
+tasks::Task<T> AccountAdmin::AsService(Work work, CallScope scope) const {
   if (core_->options().mode != BackendOptions::Mode::Service) {
     return tasks::Task<T>::FromError(MakeError(ErrorCode::PermissionDenied, "account administration needs the service identity").Message());
   }
-  return core_->Run<T>(std::move(work));
+  return core_->Run<T>(std::move(scope), std::move(work));
 }
 
 tasks::Task<std::string> AccountAdmin::CreateAccount(const std::string& email, const std::string& password) const {
@@ -25,7 +25,8 @@ tasks::Task<std::optional<AccountInfo>> AccountAdmin::FindAccount(const std::str
 }
 
 tasks::Task<TokenClaims> AccountAdmin::VerifyIdToken(const std::string& token) const {
-  return AsService<TokenClaims>([token](ServiceClient& client) { return client.VerifyIdToken(token); });
+  // Checked against the service's keys: it reads no document, so it waits for no other call.
+  return AsService<TokenClaims>([token](ServiceClient& client) { return client.VerifyIdToken(token); }, CallScope::Nothing());
 }
 
 tasks::Task<std::int64_t> AccountAdmin::StartingBalance() const {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "backend/AccountInfo.h"
+#include "backend/CallScope.h"
 #include "backend/IdTokenCodec.h"
 #include "tasks/Task.h"
 
@@ -40,7 +41,7 @@ class AccountAdmin {
 
  private:
   template <class T, class Work>
-  tasks::Task<T> AsService(Work work) const;
+  tasks::Task<T> AsService(Work work, CallScope scope = CallScope::Everything()) const;
 
   std::shared_ptr<BackendCore> core_;
 };

@@ -9,7 +9,7 @@ template <class Work>
 tasks::Task<std::shared_ptr<UserSession>> Accounts::Request(Work work) {
   tasks::TaskCompletionSource<std::shared_ptr<UserSession>> source;
   if (const auto& error = core_->configurationError()) return tasks::Task<std::shared_ptr<UserSession>>::FromError(error->Message());
-  core_->Post([raw = core_.get(), source, self = weak_from_this(), work = std::move(work)]() mutable {
+  core_->Post(CallScope::Everything(), [raw = core_.get(), source, self = weak_from_this(), work = std::move(work)]() mutable {
     auto outcome = work(*raw->client());
     raw->listeners()->Tick();
     raw->mainThread()->Post([source, self, outcome = std::move(outcome)]() mutable {
@@ -35,7 +35,7 @@ tasks::Task<std::shared_ptr<UserSession>> Accounts::CreateAccount(const std::str
 }
 
 std::shared_ptr<UserSession> Accounts::Adopt(const AccountService::SignedIn& signedIn) {
-  // The worker has made the new session the caller already (and ended the old one).
+  // The call thread has made the new session the caller already (and ended the old one).
   if (current_ != nullptr) current_->Invalidate();
   current_ = std::make_shared<UserSession>(core_, signedIn.userId, signedIn.email, signedIn.sessionId);
   RaiseChanged();
@@ -46,7 +46,7 @@ void Accounts::SignOut() {
   if (current_ == nullptr) return;
   current_->Invalidate();
   if (core_->client() != nullptr) {
-    core_->Post([raw = core_.get()] {
+    core_->Post(CallScope::Everything(), [raw = core_.get()] {
       raw->client()->SignOut();
       raw->listeners()->Tick();
     });

@@ -17,7 +17,7 @@ tasks::Task<StoreStatus> Start(const std::shared_ptr<BackendCore>& core, const s
     source.SetResult(StoreStatus::ServiceUnavailable);
     return source.task();
   }
-  core->Post([raw = core.get(), source, weakAccounts = std::weak_ptr<Accounts>(accounts)] {
+  core->Post(CallScope::Everything(), [raw = core.get(), source, weakAccounts = std::weak_ptr<Accounts>(accounts)] {
     StoreStatus status = StoreStatus::Available;
     std::optional<AccountService::SignedIn> restored;
     if (sodium_init() < 0) {

@@ -14,8 +14,8 @@ namespace backend {
 class BackendCore;
 
 // One process's connection to the backend service: its accounts and its documents.
-// Create it on the main thread (results are delivered to that thread's queue). Its worker
-// starts at once and, as its first work, asks the service whether it answers and, in a client,
+// Create it on the main thread (results are delivered to that thread's queue). Its call
+// threads start at once and, as its first work, asks the service whether it answers and, in a client,
 // brings back the sign-in kept in the profile directory. The process never opens a store.
 class Backend {
  public:

@@ -17,14 +17,14 @@ BackendCore::BackendCore(BackendOptions options)
                                               options_.clock);
     listeners_ = std::make_unique<RemoteListeners>(*client_, options_.callTimeout, mainThread_);
   }
-  worker_ = std::make_unique<Worker>(
-      options_.pollInterval, [this] { listeners_->Tick(); }, [this] { return listeners_ != nullptr && !listeners_->empty(); });
+  calls_ = std::make_unique<CallScheduler>(
+      options_.concurrentCalls, options_.pollInterval, [this] { listeners_->Tick(); }, [this] { return listeners_ != nullptr && !listeners_->empty(); });
 }
 
 BackendCore::~BackendCore() { Shutdown(); }
 
 void BackendCore::Shutdown() {
-  worker_->Stop();
+  calls_->Stop();
   listeners_.reset();
 }
 

@@ -5,7 +5,8 @@
 #include "backend/BackendOptions.h"
 #include "backend/RemoteListeners.h"
 #include "backend/ServiceClient.h"
-#include "backend/Worker.h"
+#include "backend/CallScheduler.h"
+#include "backend/CallScope.h"
 #include "engine/MainThreadQueue.h"
 #include "tasks/Task.h"
 #include "tasks/TaskCompletionSource.h"
@@ -13,7 +14,7 @@
 namespace backend {
 
 // What every handle of one opened backend shares: the calls to the service, the listeners it
-// holds for this process, and the worker that alone makes them.
+// holds for this process, and the threads that alone make them (in the order their scopes ask).
 class BackendCore {
  public:
   // Fails (every request of the handles does) when the options name no usable service.
@@ -26,18 +27,18 @@ class BackendCore {
   const std::shared_ptr<engine::MainThreadQueue>& mainThread() const { return mainThread_; }
   // The options' error, when they name no usable service.
   const std::optional<Error>& configurationError() const { return configurationError_; }
-  // Worker thread only; null when the options are not usable.
+  // The call threads only; null when the options are not usable.
   ServiceClient* client() { return client_.get(); }
   RemoteListeners* listeners() { return listeners_.get(); }
 
-  void Post(Worker::Job job) { worker_->Post(std::move(job)); }
-  // Runs `work` (taking the client, returning Result<T>) on the worker and completes the task
-  // with its outcome.
+  void Post(CallScope scope, CallScheduler::Job job) { calls_->Post(std::move(scope), std::move(job)); }
+  // Runs `work` (taking the client, returning Result<T>) on a call thread, after the earlier
+  // calls its scope must follow, and completes the task with its outcome.
   template <class T, class Work>
-  tasks::Task<T> Run(Work work) {
+  tasks::Task<T> Run(CallScope scope, Work work) {
     if (configurationError_) return tasks::Task<T>::FromError(configurationError_->Message());
     tasks::TaskCompletionSource<T> source;
-    Post([this, source, work = std::move(work)]() mutable {
+    Post(std::move(scope), [this, source, work = std::move(work)]() mutable {
       auto outcome = work(*client_);
       if (!outcome) {
         source.SetError(outcome.error().Message());
@@ -49,7 +50,8 @@ class BackendCore {
     });
     return source.task();
   }
-  // Stops the worker; later requests end canceled.
+  // Lets the calls under way end and stops the threads; the waiting and later requests end
+  // canceled.
   void Shutdown();
 
  private:
@@ -58,7 +60,7 @@ class BackendCore {
   std::optional<Error> configurationError_;
   std::unique_ptr<ServiceClient> client_;
   std::unique_ptr<RemoteListeners> listeners_;
-  std::unique_ptr<Worker> worker_;
+  std::unique_ptr<CallScheduler> calls_;
 };
 
 }  // namespace backend

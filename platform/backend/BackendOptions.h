@@ -25,8 +25,12 @@ struct BackendOptions {
   Clock clock = SystemClock();
   // Every call ends within this; a listener's connection is opened within it too.
   std::chrono::milliseconds callTimeout{10'000};
-  // How often the worker keeps the listener connection's caller current while listeners run.
+  // How often the listener connection's caller is kept current while listeners run.
   std::chrono::milliseconds pollInterval{50};
+  // How many calls may be under way at once, each over a kept-alive connection of its own;
+  // calls that touch the same documents keep their order whatever the number (CallScope).
+  // A table server makes many independent calls (a setting of its own); a client few.
+  int concurrentCalls = 1;
   // Where results are delivered; the running engine's main-thread queue when empty.
   std::shared_ptr<engine::MainThreadQueue> mainThread;
 };

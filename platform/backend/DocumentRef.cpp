@@ -11,7 +11,7 @@ CollectionRef DocumentRef::Collection(const std::string& id) const { return Coll
 tasks::Task<Document> DocumentRef::Get(ReadSource) const {
   if (!path_.valid()) return tasks::Task<Document>::FromError(path_.error()->Message());
   if (!path_.isDocument()) return tasks::Task<Document>::FromError(MakeError(ErrorCode::InvalidArgument, "not a document path").Message());
-  return core_->Run<Document>([path = path_](ServiceClient& client) { return client.Get(path); });
+  return core_->Run<Document>(CallScope::Reading(path_), [path = path_](ServiceClient& client) { return client.Get(path); });
 }
 
 tasks::Task<void> DocumentRef::Set(Map fields) const {
@@ -48,7 +48,7 @@ Subscription DocumentRef::Listen(std::function<void(const Document&)> handler) c
     state->finished.SetError(error->Message());
     return Subscription(state, core_);
   }
-  core_->Post([core = core_.get(), state] { core->listeners()->Add(state); });
+  core_->Post(CallScope::Listeners(), [core = core_.get(), state] { core->listeners()->Add(state); });
   return Subscription(state, core_);
 }
 

@@ -15,7 +15,7 @@
 
 namespace backend {
 
-// One live listener, shared by the main thread (its handler, its stop) and the worker (what it
+// One live listener, shared by the main thread (its handler, its stop) and the listener calls (what it
 // last delivered). `active` is the only member both threads touch; handlers are only called
 // on the main thread, and never after the listener stopped or failed.
 struct ListenerState {
@@ -29,7 +29,7 @@ struct ListenerState {
   std::function<void(const std::string&)> onFailed;
   std::atomic<bool> active{true};
 
-  // Worker only.
+  // The listener calls only.
   Identity caller;  // whom the access rules judge the reads for
   bool delivered = false;
   std::uint64_t seenCollectionVersion = 0;

@@ -45,7 +45,7 @@ Query Query::StartAfter(std::vector<Value> cursor) const {
 
 tasks::Task<QueryResult> Query::Get(ReadSource) const {
   if (auto invalid = spec_.Validate()) return tasks::Task<QueryResult>::FromError(invalid->Message());
-  return core_->Run<QueryResult>([spec = spec_](ServiceClient& client) { return client.RunQuery(spec); });
+  return core_->Run<QueryResult>(CallScope::Reading(spec_.collection), [spec = spec_](ServiceClient& client) { return client.RunQuery(spec); });
 }
 
 Subscription Query::Listen(std::function<void(const QueryResult&)> handler) const {
@@ -62,7 +62,7 @@ Subscription Query::Listen(std::function<void(const QueryResult&)> handler) cons
     state->finished.SetError(error->Message());
     return Subscription(state, core_);
   }
-  core_->Post([core = core_.get(), state] { core->listeners()->Add(state); });
+  core_->Post(CallScope::Listeners(), [core = core_.get(), state] { core->listeners()->Add(state); });
   return Subscription(state, core_);
 }
 

@@ -15,15 +15,15 @@
 namespace backend {
 
 // The live listeners of one process, held by the service over one WebSocket connection. The
-// worker adds and stops them and keeps the connection's caller current; snapshots and failures
-// are posted to the main thread from the connection's thread. A lost connection ends every
+// listener calls add and stop them and keep the connection's caller current; snapshots and
+// failures are posted to the main thread from the connection's thread. A lost connection ends every
 // listener with its completion faulted ("Unavailable: ..."); the next listener opens a new one.
 class RemoteListeners {
  public:
   RemoteListeners(ServiceClient& client, std::chrono::milliseconds timeout, std::shared_ptr<engine::MainThreadQueue> mainThread);
   ~RemoteListeners();
 
-  // Worker thread only.
+  // Listener calls only (CallScope::Listeners: one at a time).
   void Add(std::shared_ptr<ListenerState> listener);
   void Remove(const std::shared_ptr<ListenerState>& listener);
   // Tells the service who listens now (after a sign-in or sign-out, or a fresh token).

@@ -45,9 +45,14 @@ Result<ServiceClient::Json> ServiceClient::Call(const std::string& method, const
   return json;
 }
 
+std::optional<AccountService::SignedIn> ServiceClient::CurrentSession() {
+  std::lock_guard lock(sessionMutex_);
+  return session_;
+}
+
 Result<std::string> ServiceClient::Authorization() {
   if (isService()) return "Service " + credential_;
-  if (!session_) return std::string();
+  if (!CurrentSession()) return std::string();
   auto token = IdToken(false);
   if (!token) return token.error();
   return "Bearer " + token.value();
@@ -68,12 +73,16 @@ Result<AccountService::SignedIn> ServiceClient::Adopt(const Json& reply) {
   if (!userId || !email || !sessionId || !secret || !token) return Garbled("a sign-in");
   auto claims = IdTokenCodec::ReadClaims(token.value());
   if (!claims) return Garbled("a sign-in");
-  if (session_ && session_->sessionId != sessionId.value()) SignOut();
-  session_ = AccountService::SignedIn{userId.value(), email.value(), sessionId.value(), secret.value()};
-  token_ = token.value();
-  tokenExpiresAt_ = claims.value().expiresAt;
+  if (const auto current = CurrentSession(); current && current->sessionId != sessionId.value()) SignOut();
+  const AccountService::SignedIn adopted{userId.value(), email.value(), sessionId.value(), secret.value()};
+  {
+    std::lock_guard lock(sessionMutex_);
+    session_ = adopted;
+    token_ = token.value();
+    tokenExpiresAt_ = claims.value().expiresAt;
+  }
   if (auto written = sessionFile_.Write(SessionFile::Contents{sessionId.value(), secret.value()}); !written) return written.error();
-  return *session_;
+  return adopted;
 }
 
 std::optional<AccountService::SignedIn> ServiceClient::Restore() {
@@ -109,17 +118,22 @@ Result<AccountService::SignedIn> ServiceClient::Register(const std::string& emai
 }
 
 void ServiceClient::SignOut() {
-  if (session_) {
-    const Json body{{"sessionId", session_->sessionId}, {"sessionSecret", session_->sessionSecret}};
+  if (const auto ending = CurrentSession()) {
+    const Json body{{"sessionId", ending->sessionId}, {"sessionSecret", ending->sessionSecret}};
     Call("POST", "/v1/accounts/signout", &body, false, true);
   }
-  session_.reset();
-  token_.clear();
-  tokenExpiresAt_ = 0;
+  {
+    std::lock_guard lock(sessionMutex_);
+    session_.reset();
+    token_.clear();
+    tokenExpiresAt_ = 0;
+  }
   sessionFile_.Remove();
 }
 
 Result<std::string> ServiceClient::IdToken(bool forceRefresh) {
+  // One refresh at a time: the calls that wait meanwhile take its token.
+  std::lock_guard lock(sessionMutex_);
   if (!session_) return MakeError(ErrorCode::Unauthenticated, "the user has signed out");
   if (!forceRefresh && !token_.empty() && tokenExpiresAt_ - NowSeconds() > kTokenReuseMarginSeconds) return token_;
   const Json body{{"sessionId", session_->sessionId}, {"sessionSecret", session_->sessionSecret}};
@@ -258,14 +272,19 @@ Result<void> ServiceClient::FetchKeys() {
 Result<TokenClaims> ServiceClient::VerifyIdToken(const std::string& token) {
   auto claims = IdTokenCodec::ReadClaims(token);
   if (!claims) return claims.error();
-  auto key = publicKeys_.find(claims.value().keyId);
-  const bool mayFetch = !keysFetchedAt_ || std::chrono::steady_clock::now() - *keysFetchedAt_ >= kKeysRefetchPause || publicKeys_.empty();
-  if (key == publicKeys_.end() && mayFetch) {
-    if (auto fetched = FetchKeys(); !fetched) return fetched.error();
-    key = publicKeys_.find(claims.value().keyId);
+  std::vector<unsigned char> publicKey;
+  {
+    std::lock_guard lock(keysMutex_);
+    auto key = publicKeys_.find(claims.value().keyId);
+    const bool mayFetch = !keysFetchedAt_ || std::chrono::steady_clock::now() - *keysFetchedAt_ >= kKeysRefetchPause || publicKeys_.empty();
+    if (key == publicKeys_.end() && mayFetch) {
+      if (auto fetched = FetchKeys(); !fetched) return fetched.error();
+      key = publicKeys_.find(claims.value().keyId);
+    }
+    if (key == publicKeys_.end()) return MakeError(ErrorCode::Unauthenticated, "the ID token was signed by an unknown key");
+    publicKey = key->second;
   }
-  if (key == publicKeys_.end()) return MakeError(ErrorCode::Unauthenticated, "the ID token was signed by an unknown key");
-  if (!IdTokenCodec::HasValidSignature(token, key->second)) return MakeError(ErrorCode::Unauthenticated, "the ID token's signature is not valid");
+  if (!IdTokenCodec::HasValidSignature(token, publicKey)) return MakeError(ErrorCode::Unauthenticated, "the ID token's signature is not valid");
   if (auto live = AccountService::CheckTimes(claims.value(), NowSeconds()); !live) return live.error();
   return claims;
 }

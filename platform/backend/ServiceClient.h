@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,16 +13,18 @@
 #include "backend/AccountService.h"
 #include "backend/Clock.h"
 #include "backend/Document.h"
-#include "backend/HttpsCaller.h"
+#include "backend/HttpsCallerPool.h"
 #include "backend/IdTokenCodec.h"
 #include "backend/QueryResult.h"
 #include "backend/SessionFile.h"
 
 namespace backend {
 
-// The calls of one process to the backend service, made on the backend's worker thread one at
-// a time, as this process's caller: the service credential, or the signed-in user's ID token
-// (kept fresh from the session, which is kept in the profile's session file), or nobody.
+// The calls of one process to the backend service, as this process's caller: the service
+// credential, or the signed-in user's ID token (kept fresh from the session, which is kept in
+// the profile's session file), or nobody. Calls may run on several threads at once, each over a
+// kept-alive connection of its own; the sign-in calls (Restore, SignIn, Register, SignOut) are
+// made while no other call runs (see CallScope::Everything).
 class ServiceClient {
  public:
   using Json = nlohmann::json;
@@ -70,13 +73,17 @@ class ServiceClient {
   Result<void> FetchKeys();
   std::int64_t NowSeconds() const;
 
-  HttpsCaller http_;
+  std::optional<AccountService::SignedIn> CurrentSession();
+
+  HttpsCallerPool http_;
   std::string credential_;
   SessionFile sessionFile_;
   Clock clock_;
+  std::mutex sessionMutex_;  // the session and its token; held through a token refresh
   std::optional<AccountService::SignedIn> session_;
   std::string token_;
   std::int64_t tokenExpiresAt_ = 0;
+  std::mutex keysMutex_;  // the keys; held through a fetch of them
   std::map<std::string, std::vector<unsigned char>> publicKeys_;
   std::optional<std::chrono::steady_clock::time_point> keysFetchedAt_;
 };

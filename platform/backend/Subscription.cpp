@@ -9,7 +9,7 @@ void Subscription::Stop() {
   state_->finished.SetResult();
   if (auto core = core_.lock()) {
     if (core->listeners() == nullptr) return;
-    core->Post([raw = core.get(), state = state_] { raw->listeners()->Remove(state); });
+    core->Post(CallScope::Listeners(), [raw = core.get(), state = state_] { raw->listeners()->Remove(state); });
   }
 }
 

@@ -23,7 +23,7 @@ tasks::Task<std::string> UserSession::RequestIdToken(bool forceRefresh) {
   }
   tasks::TaskCompletionSource<std::string> source;
   if (const auto& error = core->configurationError()) return tasks::Task<std::string>::FromError(error->Message());
-  core->Post([raw = core.get(), source, self = weak_from_this(), forceRefresh] {
+  core->Post(CallScope::Everything(), [raw = core.get(), source, self = weak_from_this(), forceRefresh] {
     auto token = raw->client()->IdToken(forceRefresh);
     raw->mainThread()->Post([source, self, token = std::move(token)]() mutable {
       if (!token) {

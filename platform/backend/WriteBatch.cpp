@@ -34,6 +34,11 @@ WriteBatch& WriteBatch::Create(const DocumentRef& document, Map fields) {
   return *this;
 }
 
-tasks::Task<void> WriteBatch::Commit() { return WriteOps::Commit(*core_, std::move(writes_)); }
+WriteBatch& WriteBatch::KeepOrderWith(const DocumentRef& document) {
+  orderedWith_.push_back(document.path());
+  return *this;
+}
+
+tasks::Task<void> WriteBatch::Commit() { return WriteOps::Commit(*core_, std::move(writes_), orderedWith_); }
 
 }  // namespace backend

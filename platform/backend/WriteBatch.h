@@ -29,12 +29,16 @@ class WriteBatch {
   // Makes a document that must not exist yet: the whole batch fails with "Failed precondition"
   // when it does (two callers that race to make it: one wins).
   WriteBatch& Create(const DocumentRef& document, Map fields);
+  // Keeps the batch in order with every other call that reads or changes `document`, as if it
+  // changed it (every money commit of one table, whatever players it touches).
+  WriteBatch& KeepOrderWith(const DocumentRef& document);
   std::size_t size() const { return writes_.size(); }
   tasks::Task<void> Commit();
 
  private:
   std::shared_ptr<BackendCore> core_;
   std::vector<WriteOperation> writes_;
+  std::vector<ResourcePath> orderedWith_;
 };
 
 }  // namespace backend

@@ -8,11 +8,12 @@
 
 namespace backend {
 
-// Sends writes to the service from the worker, as this process's caller: the service judges
+// Sends writes to the service from a call thread, as this process's caller: the service judges
 // each write by the access rules and commits them all or none.
 class WriteOps {
  public:
-  static tasks::Task<void> Commit(BackendCore& core, std::vector<WriteOperation> writes);
+  // Ordered with the calls that touch the written documents and `orderedWith`.
+  static tasks::Task<void> Commit(BackendCore& core, std::vector<WriteOperation> writes, const std::vector<ResourcePath>& orderedWith = {});
 };
 
 }  // namespace backend

@@ -55,6 +55,12 @@ backend::WriteBatch BackendTableWrites::FencedBatch() const {
   return batch;
 }
 
+backend::WriteBatch BackendTableWrites::MoneyBatch(const net::Guid& tableId) const {
+  backend::WriteBatch batch = FencedBatch();
+  batch.KeepOrderWith(backend_->documents().Collection("tables").Doc(tableId.ToString()));
+  return batch;
+}
+
 void BackendTableWrites::Track(const std::string& what, const tasks::Task<void>& write) {
   tracking_->Add(write.ContinueWithOnMainThread([what, tracking = tracking_](const tasks::Task<void>& done) {
     if (done.IsCompletedSuccessfully()) return;
@@ -79,7 +85,7 @@ void BackendTableWrites::CommitTracked(const std::shared_ptr<Tracking>& tracking
 }
 
 void BackendTableWrites::OpenEscrow(const net::Guid& tableId, const std::string& userId) {
-  backend::WriteBatch batch = FencedBatch();
+  backend::WriteBatch batch = MoneyBatch(tableId);
   batch.Set(EscrowOf(tableId, userId), {{"TableId", tableId.ToString()}, {"UserId", userId}, {"ServerId", serverId_}, {"Amount", 0}});
   CommitTracked(tracking_, "escrow of " + userId + " at table " + tableId.ToString(), std::move(batch), kMoneyCommitAttempts);
 }
@@ -87,7 +93,7 @@ void BackendTableWrites::OpenEscrow(const net::Guid& tableId, const std::string&
 tasks::Task<bool> BackendTableWrites::TakeBalance(const net::Guid& tableId, const std::string& userId, std::int64_t amount) {
   if (amount <= 0) return tasks::Task<bool>::FromResult(false);
   const std::string what = "take " + std::to_string(amount) + " from " + userId;
-  backend::WriteBatch batch = FencedBatch();
+  backend::WriteBatch batch = MoneyBatch(tableId);
   batch.IncrementIfAtLeast(Readonly(userId), {{"balance", -amount}}, 0);
   batch.Increment(EscrowOf(tableId, userId), {{"Amount", amount}});
   tasks::Task<bool> answer = batch.Commit().ContinueWithOnMainThread([what, tracking = tracking_](const tasks::Task<void>& done) {
@@ -119,7 +125,7 @@ void BackendTableWrites::CommitMoney(const TableMoneyCommit& commit) {
     fields["gamesPlayedCount"] += 1;
     fields["gamesWonCount"] += won ? 1 : 0;
   }
-  backend::WriteBatch batch = FencedBatch();
+  backend::WriteBatch batch = MoneyBatch(commit.tableId);
   for (auto& [userId, fields] : accounts) batch.Increment(Readonly(userId), std::move(fields));
   for (const auto& [userId, change] : commit.escrowChanges) {
     if (change != 0) batch.Increment(EscrowOf(commit.tableId, userId), {{"Amount", change}});
@@ -165,7 +171,7 @@ tasks::Task<std::vector<BackendTableWrites::Escrow>> BackendTableWrites::ReadEsc
 
 tasks::Task<void> BackendTableWrites::ReturnEscrows(const net::Guid& tableId, const std::vector<Escrow>& escrows) {
   if (escrows.empty()) return tasks::Task<void>::Completed();
-  backend::WriteBatch batch = FencedBatch();
+  backend::WriteBatch batch = MoneyBatch(tableId);
   for (const Escrow& escrow : escrows) {
     if (escrow.amount != 0 && !escrow.userId.empty()) batch.Increment(Readonly(escrow.userId), {{"balance", escrow.amount}});
     batch.Delete(EscrowOf(tableId, escrow.userId));

@@ -17,8 +17,10 @@ class DocumentRef;
 }
 
 // The table framework's writes against the backend, with the service identity of the table
-// server process. Each call queues its write on the backend's worker and returns at once; the
-// worker commits them in call order. A failed write is logged as an error; a money commit that
+// server process. Each call queues its write on the backend's call threads and returns at once.
+// Writes are committed in call order where it matters: every money write of one table (escrows,
+// buy-ins, results, returns) in the order of the calls, and any two writes of one document;
+// writes of different tables and players overlap. A failed write is logged as an error; a money commit that
 // failed for another reason than a precondition is sent again (its writes are increments, so
 // a later try changes the same sums). Before the process exits it waits until
 // HasPendingWrites() is false (the frame loop must keep running meanwhile: completions are
@@ -62,6 +64,8 @@ class BackendTableWrites final : public TableBackendWrites {
   // A batch that commits only while this server still holds its id (the check above), for
   // every write of the server's own records too.
   backend::WriteBatch FencedBatch() const;
+  // A fenced batch kept in order with every other money write of the table.
+  backend::WriteBatch MoneyBatch(const net::Guid& tableId) const;
 
   // The escrows stored for a table, whoever wrote them.
   tasks::Task<std::vector<Escrow>> ReadEscrows(const net::Guid& tableId) const;

@@ -11,7 +11,8 @@
 
 extern char** environ;
 
-ChildProcess::ChildProcess(const std::string& executable, const std::vector<std::string>& arguments, const std::string& errorFile) {
+ChildProcess::ChildProcess(const std::string& executable, const std::vector<std::string>& arguments, const std::string& errorFile,
+                           bool ownProcessGroup) {
   int input[2];
   int output[2];
   if (::pipe2(input, O_CLOEXEC) != 0) return;
@@ -25,12 +26,19 @@ ChildProcess::ChildProcess(const std::string& executable, const std::vector<std:
   posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
   if (!errorFile.empty()) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (ownProcessGroup) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+  }
   std::vector<std::string> words{executable};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  if (::posix_spawn(&pid_, executable.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  if (::posix_spawn(&pid_, executable.c_str(), &actions, &attributes, argv.data(), environ) != 0) pid_ = -1;
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   ::close(input[0]);
   ::close(output[1]);

@@ -10,9 +10,12 @@
 // A child process of a test, with its standard input and output connected to pipes (standard
 // error is inherited, so its log shows in the test output, unless it goes to `errorFile`). It is
 // killed when the object goes away while it still runs, so a failing test leaves nothing behind.
+// In a process group of its own, the terminal's signals (Ctrl-C) reach only its parent, which
+// stops it in its own time.
 class ChildProcess {
  public:
-  ChildProcess(const std::string& executable, const std::vector<std::string>& arguments, const std::string& errorFile = {});
+  ChildProcess(const std::string& executable, const std::vector<std::string>& arguments, const std::string& errorFile = {},
+               bool ownProcessGroup = false);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;

@@ -2,10 +2,16 @@
 // with their wire-level clients at their seats, a report of what they measured, and the soak's
 // churn and checks. (Its figures are benchmarks; this only keeps the tool from breaking.)
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -39,6 +45,18 @@ long Count(const std::string& report, const std::string& label) {
   const auto at = report.find(label);
   long count = -1;
   if (at == std::string::npos || std::sscanf(report.c_str() + at + label.size(), "%ld", &count) != 1) return -1;
+  return count;
+}
+
+// The running processes whose command line names `part`.
+int ProcessesNaming(const std::string& part) {
+  int count = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    std::ifstream file(entry.path() / "cmdline");
+    const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (line.find(part) != std::string::npos) ++count;
+  }
   return count;
 }
 
@@ -88,6 +106,29 @@ TEST(LoadDriverTest, ASoakChurnsPlayersAndServersAndFindsEveryChipAndTheMemoryBa
   EXPECT_EQ(Occurrences(report, " MiB at the end, "), 2) << report;  // each server's memory
   EXPECT_EQ(Occurrences(report, "): 0 errors"), 2) << report;
   EXPECT_NE(report.find("soak passed"), std::string::npos) << report;
+}
+
+// SIGTERM in the measured play: the figures so far, then its servers, workers and backend stop
+// and no process of the run is left.
+TEST(LoadDriverTest, ASignalEndsTheRunWithTheFiguresSoFarAndLeavesNoProcessBehind) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "load-signal-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::string work = pattern;
+  ChildProcess load(SEKA_LOAD, {"--fast", "--start-delay", "0.5", "--warmup", "1", "--server", SEKA_SERVER, "--tables", "2", "--servers", "2",
+                                "--workers", "2", "--duration", "600", "--work-dir", work});
+  ASSERT_TRUE(load.WaitForLine("measuring for ", 120s)) << load.Transcript();
+  EXPECT_EQ(ProcessesNaming(work), 5) << "the driver, two servers and two workers";
+  std::this_thread::sleep_for(500ms);
+  load.Signal(SIGTERM);
+  std::string report;
+  while (const auto line = load.ReadLine(120s)) report += *line + "\n";
+  EXPECT_EQ(load.Wait(30s), 1) << report;
+  EXPECT_NE(report.find("stopping on a signal"), std::string::npos) << report;
+  EXPECT_NE(report.find("p99.9"), std::string::npos) << report;
+  EXPECT_EQ(Occurrences(report, "did not stop cleanly"), 0) << report;
+  EXPECT_EQ(ProcessesNaming(work), 0) << report;
+  std::error_code ignored;
+  std::filesystem::remove_all(work, ignored);
 }
 
 }  // namespace

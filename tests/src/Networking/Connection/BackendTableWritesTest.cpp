@@ -144,6 +144,44 @@ TEST_F(BackendTableWritesTest, TableCountsCommissionAndTheMatchDocument) {
   EXPECT_EQ(backend::ToFields(*written), backend::ToFields(match));
 }
 
+// Eight tables' money at once over the server's several backend calls: each table's escrows,
+// buy-ins, game result and returns land in their order, and every chip ends where it belongs.
+TEST_F(BackendTableWritesTest, ManyTablesAtOnceEndWithEveryChipInPlace) {
+  const std::vector<std::string> users{CreateUser("vira@example.test"), CreateUser("oleh@example.test"), CreateUser("petro@example.test")};
+  std::vector<net::Guid> tables;
+  for (int i = 0; i < 8; ++i) {
+    tables.push_back(net::Guid::NewGuid());
+    ExpectOk(service->documents().Collection("tables").Doc(tables.back().ToString()).Set({{"CommissionBalance", 0}}));
+  }
+  std::vector<tasks::Task<bool>> buyIns;
+  for (const net::Guid& table : tables) {
+    for (const std::string& user : users) {
+      writes->OpenEscrow(table, user);
+      buyIns.push_back(writes->TakeBalance(table, user, 100));
+    }
+    TableMoneyCommit game;
+    game.tableId = table;
+    game.escrowChanges = {{users[0], 72}, {users[1], -40}, {users[2], -40}};
+    game.tableCommission = 8;
+    writes->CommitMoney(game);
+    TableMoneyCommit leave;
+    leave.tableId = table;
+    leave.accountCredits = {{users[0], 172}, {users[1], 60}, {users[2], 60}};
+    leave.escrowChanges = {{users[0], -172}, {users[1], -60}, {users[2], -60}};
+    writes->CommitMoney(leave);
+  }
+  Drain();
+  for (const auto& taken : buyIns) EXPECT_TRUE(taken.Result());
+  EXPECT_EQ(writes->failedWrites(), 0u);
+  EXPECT_EQ(Account(users[0]).balance, 1000 + 8 * 72);
+  EXPECT_EQ(Account(users[1]).balance, 1000 - 8 * 40);
+  EXPECT_EQ(Account(users[2]).balance, 1000 - 8 * 40);
+  for (const net::Guid& table : tables) {
+    for (const std::string& user : users) EXPECT_EQ(Escrow(user, table), 0) << user << " at " << table.ToString();
+    EXPECT_EQ(Read("tables/" + table.ToString()).FieldAs<int>("CommissionBalance"), 8);
+  }
+}
+
 // A commit is all or nothing: one part that cannot be written (an account that does not exist)
 // leaves every other part unwritten too, and is logged and counted once, after its tries.
 TEST_F(BackendTableWritesTest, AFailedCommitChangesNothingAndIsLoggedAndNeverLeftPending) {

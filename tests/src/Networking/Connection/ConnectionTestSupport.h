@@ -38,7 +38,10 @@ class ConnectionTest : public NetworkHolder, public backendtest::BackendTest {
  protected:
   void SetUp() override {
     ResetStatics();
-    service = OpenService();
+    // As the table server: several backend calls at once.
+    auto serviceOptions = Options(backend::BackendOptions::Mode::Service);
+    serviceOptions.concurrentCalls = 8;
+    service = Open(serviceOptions);
     client = std::shared_ptr<backend::Backend>(OpenClient("profile"));
   }
   void TearDown() override {
