@@ -10,11 +10,12 @@
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/ssl/context.hpp>
-#include <asio/ssl/stream.hpp>
+#include <openssl/types.h>
 
 #include "net/Transport.h"
 #include "net/tls/FrameQueue.h"
 #include "net/tls/FrameReader.h"
+#include "net/tls/SocketBio.h"
 
 namespace net {
 
@@ -31,8 +32,11 @@ struct TlsReadLimits {
 
 // One TLS stream carrying framed messages, shared by the server and the client transport:
 // connect or accept, handshake, a read loop that cuts messages out of the stream, and a write
-// loop that sends everything queued in as few TLS writes as possible. Its pending asynchronous
-// operations keep it alive, so its transport may drop it at any time.
+// loop that sends everything queued in as few TLS writes as possible. OpenSSL reads and writes
+// the non-blocking socket itself, and the I/O context only says when the socket is ready: no
+// copy of the stream is buffered between the two, so an idle connection holds little more than
+// its TLS state (OpenSSL gives its record buffers back between records). Its pending
+// asynchronous operations keep it alive, so its transport may drop it at any time.
 class TlsConnection : public std::enable_shared_from_this<TlsConnection> {
  public:
   // What a connection reports to its transport: from the I/O context's handlers, and from Send
@@ -73,7 +77,7 @@ class TlsConnection : public std::enable_shared_from_this<TlsConnection> {
   void Connect(const asio::ip::tcp::endpoint& endpoint);
 
   // Server side: the socket to accept into, and the call that begins the server handshake.
-  asio::ip::tcp::socket& socket() { return stream_.next_layer(); }
+  asio::ip::tcp::socket& socket() { return socket_; }
   void Accepted();
 
   // Queues one message, sent at the next Flush once the connection is open. Returns true when
@@ -97,13 +101,21 @@ class TlsConnection : public std::enable_shared_from_this<TlsConnection> {
 
  private:
   enum class State { Idle, Connecting, Handshaking, Open, Closing, Closed };
+  using Step = void (TlsConnection::*)();
+  struct SslFree {
+    void operator()(SSL* ssl) const;
+  };
 
   void OnConnected(const asio::error_code& error);
-  void BeginHandshake(asio::ssl::stream_base::handshake_type type);
-  void OnHandshake(const asio::error_code& error);
+  void BeginHandshake(bool asServer);
+  // Each step makes one OpenSSL call and, when the socket is not ready for it, waits and runs again.
+  void Handshake();
+  void OnHandshake();
+  static int VerifyPeer(int preverified, X509_STORE_CTX* store);
   bool PeerMatchesPin();
   void ReadNext();
-  void OnRead(const asio::error_code& error, std::size_t size);
+  void ReadSome();
+  void OnRead(std::size_t size);
   // Hands the received bytes not yet cut into messages to the listener, within the budget; false
   // when the stream failed.
   bool DeliverUnread();
@@ -111,17 +123,27 @@ class TlsConnection : public std::enable_shared_from_this<TlsConnection> {
   void ContinueReading();
   void Spend(std::size_t bytes, std::size_t messages);
   void StartWrite();
-  void OnWritten(const asio::error_code& error);
+  void WriteSome();
   // After a write: the next one, or the TLS close once a closing connection has sent everything.
   void ContinueWriting();
+  void SendClose();
+  // The OpenSSL call that returned `result` could not finish: waits for the socket and runs `step`
+  // again; false when the call failed instead (`sslError` says how).
+  bool AwaitSocket(int result, Step step, int& sslError);
+  // Clears what an earlier call left behind, so the next call's failure is its own.
+  void BeginCall();
   void Fail(std::string error);
 
   std::string ConnectError(const asio::error_code& error) const;
-  std::string HandshakeError(const asio::error_code& error) const;
+  std::string HandshakeError(int sslError);
   std::string PinMismatchError() const;
-  static std::string StreamError(const asio::error_code& error);
+  std::string StreamError(int sslError);
 
-  asio::ssl::stream<asio::ip::tcp::socket> stream_;
+  asio::ip::tcp::socket socket_;
+  SSL_CTX* tls_;
+  // Before the SSL, which reads and writes through it.
+  SocketBio socketBio_;
+  std::unique_ptr<SSL, SslFree> ssl_;
   Listener* listener_;
   TransportConnectionId id_;
   State state_ = State::Idle;
@@ -132,6 +154,8 @@ class TlsConnection : public std::enable_shared_from_this<TlsConnection> {
   bool awaitingFlush_ = false;
   bool wasOpened_ = false;
   FrameQueue outgoing_;
+  // What the write in flight sends: OpenSSL expects the same bytes again until it has taken them.
+  std::span<const std::uint8_t> writing_;
   FrameReader incoming_;
   ReadLimits limits_;
   std::size_t bytesLeft_;

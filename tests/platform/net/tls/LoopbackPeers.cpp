@@ -1,5 +1,6 @@
 #include "LoopbackPeers.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
@@ -14,15 +15,16 @@ namespace {
 
 const asio::ip::tcp::endpoint kLoopbackAnyPort(asio::ip::address_v4::loopback(), 0);
 
-// Reads and discards until the stream fails, then marks it closed.
+// Reads until the stream fails, then marks it closed; keeps what it read in `received`, if given.
 template <typename Stream>
-void ReadUntilClosed(Stream& stream, std::array<char, 4096>& buffer, bool& closed) {
-  stream.async_read_some(asio::buffer(buffer), [&stream, &buffer, &closed](const asio::error_code& error, std::size_t) {
+void ReadUntilClosed(Stream& stream, std::array<char, 4096>& buffer, bool& closed, std::string* received = nullptr) {
+  stream.async_read_some(asio::buffer(buffer), [&stream, &buffer, &closed, received](const asio::error_code& error, std::size_t size) {
     if (error) {
       closed = true;
       return;
     }
-    ReadUntilClosed(stream, buffer, closed);
+    if (received) received->append(buffer.data(), size);
+    ReadUntilClosed(stream, buffer, closed, received);
   });
 }
 
@@ -48,9 +50,9 @@ void ConnectAndHandshake(asio::ssl::stream<asio::ip::tcp::socket>& stream, std::
 
 }  // namespace
 
-RecordingRelay::RecordingRelay(std::uint16_t targetPort)
+RecordingRelay::RecordingRelay(std::uint16_t targetPort, std::size_t chunk)
     : acceptor_(io_, kLoopbackAnyPort), sockets_{asio::ip::tcp::socket(io_), asio::ip::tcp::socket(io_)},
-      port_(acceptor_.local_endpoint().port()), targetPort_(targetPort) {
+      port_(acceptor_.local_endpoint().port()), targetPort_(targetPort), chunk_(std::min(chunk, buffers_[0].size())) {
   acceptor_.async_accept(sockets_[0], [this](const asio::error_code& error) {
     if (error) return;
     sockets_[1].async_connect({asio::ip::address_v4::loopback(), targetPort_}, [this](const asio::error_code& connectError) {
@@ -62,18 +64,29 @@ RecordingRelay::RecordingRelay(std::uint16_t targetPort)
 }
 
 void RecordingRelay::Pump(int direction) {
-  sockets_[direction].async_read_some(asio::buffer(buffers_[direction]), [this, direction](const asio::error_code& error, std::size_t size) {
+  sockets_[direction].async_read_some(asio::buffer(buffers_[direction].data(), chunk_), [this, direction](const asio::error_code& error, std::size_t size) {
     asio::ip::tcp::socket& to = sockets_[1 - direction];
     if (error) {
       asio::error_code ignored;
       to.shutdown(asio::socket_base::shutdown_send, ignored);
       return;
     }
+    bool cut = false;
+    if (direction == 0 && recorded_[0].size() + size >= cutAfter_) {
+      size = cutAfter_ - recorded_[0].size();
+      cut = true;
+    }
     recorded_[direction].append(buffers_[direction].data(), size);
-    asio::async_write(to, asio::buffer(buffers_[direction].data(), size), [this, direction](const asio::error_code& writeError, std::size_t) {
+    asio::async_write(to, asio::buffer(buffers_[direction].data(), size), [this, direction, cut](const asio::error_code& writeError, std::size_t) {
+      if (cut) return Cut();
       if (!writeError) Pump(direction);
     });
   });
+}
+
+void RecordingRelay::Cut() {
+  asio::error_code ignored;
+  for (asio::ip::tcp::socket& socket : sockets_) socket.close(ignored);
 }
 
 RawTlsClient::RawTlsClient(std::uint16_t serverPort, int maxVersion)
@@ -88,7 +101,9 @@ void RawTlsClient::Write(std::vector<std::uint8_t> bytes) {
   asio::async_write(stream_, asio::buffer(written_), [](const asio::error_code&, std::size_t) {});
 }
 
-void RawTlsClient::ReadNext() { ReadUntilClosed(stream_, buffer_, closed_); }
+void RawTlsClient::RequestKeyUpdate() { SSL_key_update(stream_.native_handle(), SSL_KEY_UPDATE_REQUESTED); }
+
+void RawTlsClient::ReadNext() { ReadUntilClosed(stream_, buffer_, closed_, &received_); }
 
 FloodingTlsClient::FloodingTlsClient(std::uint16_t serverPort, std::vector<std::uint8_t> chunk)
     : tls_(asio::ssl::context::tls_client), stream_(io_, tls_), chunk_(std::move(chunk)) {

@@ -17,18 +17,24 @@
 
 namespace net::testing {
 
-// Forwards one TCP connection to a target port and records the bytes in both directions.
+// Forwards one TCP connection to a target port and records the bytes in both directions. Each
+// read takes at most `chunk` bytes, and each is written on at once, so a small chunk splits the
+// TLS records anywhere across the receiver's reads.
 class RecordingRelay {
  public:
-  explicit RecordingRelay(std::uint16_t targetPort);
+  explicit RecordingRelay(std::uint16_t targetPort, std::size_t chunk = 16 * 1024);
   std::uint16_t port() const { return port_; }
   void Poll() { io_.poll(); }
 
   const std::string& clientToServer() const { return recorded_[0]; }
   const std::string& serverToClient() const { return recorded_[1]; }
+  // Once `bytes` have gone from the client to the server in all, forwards nothing more and closes
+  // both sockets, as a peer that dies mid-record.
+  void CutAfter(std::size_t bytes) { cutAfter_ = bytes; }
 
  private:
   void Pump(int direction);
+  void Cut();
 
   asio::io_context io_;
   asio::ip::tcp::acceptor acceptor_;
@@ -37,6 +43,8 @@ class RecordingRelay {
   std::string recorded_[2];
   std::uint16_t port_;
   std::uint16_t targetPort_;
+  std::size_t chunk_;
+  std::size_t cutAfter_ = SIZE_MAX;
 };
 
 // A TLS client that checks nothing and writes whatever bytes it is given, frame or not; it
@@ -46,9 +54,13 @@ class RawTlsClient {
   explicit RawTlsClient(std::uint16_t serverPort, int maxVersion = 0);
   void Poll() { io_.poll(); }
   void Write(std::vector<std::uint8_t> bytes);
+  // Asks the server to change its keys, with our own next record.
+  void RequestKeyUpdate();
 
   bool handshaken() const { return handshaken_; }
   bool closed() const { return closed_; }
+  // The plaintext the server sent.
+  const std::string& received() const { return received_; }
 
  private:
   void ReadNext();
@@ -57,6 +69,7 @@ class RawTlsClient {
   asio::ssl::context tls_;
   asio::ssl::stream<asio::ip::tcp::socket> stream_;
   std::vector<std::uint8_t> written_;
+  std::string received_;
   std::array<char, 4096> buffer_;
   bool handshaken_ = false;
   bool closed_ = false;
