@@ -29,7 +29,7 @@ std::unique_ptr<SurfaceRenderer> SurfaceRenderer::Create(int width, int height, 
   }
   made->width_ = width;
   made->height_ = height;
-  made->ui_ = std::make_unique<UiRenderer>(made->renderer_, std::move(fontCache));
+  made->ui_ = std::make_unique<UiRenderer>(made->renderer_, std::move(fontCache), made->surface_);
   return made;
 }
 

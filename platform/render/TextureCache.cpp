@@ -10,6 +10,7 @@ namespace render {
 namespace {
 
 constexpr std::uint64_t kTextKeepFrames = 120;
+constexpr std::uint8_t kWhitePixel[4] = {255, 255, 255, 255};
 
 TextureCache::Texture FromSurface(SDL_Renderer* renderer, SDL_Surface* surface, bool opaque) {
   TextureCache::Texture made;
@@ -52,6 +53,8 @@ TextureCache::Texture TextureCache::ForSprite(const ui::Sprite& sprite) {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(pixels.data()), sprite.width(), sprite.height(), 32,
                                                               sprite.width() * 4, SDL_PIXELFORMAT_RGBA32);
     texture = FromSurface(renderer_, surface, opaque);
+    texture.pixels = pixels.data();
+    texture.id = ++lastId_;
     SDL_FreeSurface(surface);
   }
   sprites_[&sprite] = SpriteEntry{sprite.lifeToken(), texture};
@@ -73,6 +76,7 @@ TextureCache::Texture TextureCache::ForText(std::string_view line, int pixelSize
   if (TTF_Font* font = fonts_->Get(pixelSize, bold)) {
     SDL_Surface* surface = TTF_RenderUTF8_Blended(font, std::string(line).c_str(), SDL_Color{255, 255, 255, 255});
     texture = FromSurface(renderer_, surface, false);
+    texture.id = ++lastId_;
     SDL_FreeSurface(surface);
   }
   texts_[std::move(key)] = TextEntry{texture, frame_};
@@ -84,6 +88,8 @@ TextureCache::Texture TextureCache::White() {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_RGBA32);
     if (surface != nullptr) SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, 255, 255, 255, 255));
     white_ = FromSurface(renderer_, surface, true);
+    white_.pixels = kWhitePixel;
+    white_.id = ++lastId_;
     SDL_FreeSurface(surface);
   }
   return white_;

@@ -25,6 +25,8 @@ class TextureCache {
     int width = 0;
     int height = 0;
     bool opaque = false;  // every pixel fully opaque
+    const std::uint8_t* pixels = nullptr;  // a sprite's RGBA rows (the sprite's own memory); none for text
+    std::uint64_t id = 0;                  // never reused by another texture of the cache
   };
 
   TextureCache(SDL_Renderer* renderer, std::shared_ptr<FontCache> fonts) : renderer_(renderer), fonts_(std::move(fonts)) {}
@@ -59,6 +61,7 @@ class TextureCache {
   std::unordered_map<std::string, TextEntry> texts_;
   Texture white_;
   std::uint64_t frame_ = 0;
+  std::uint64_t lastId_ = 0;
 };
 
 }  // namespace render

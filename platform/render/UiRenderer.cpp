@@ -23,8 +23,10 @@ SDL_FRect ToFRect(float x, float y, float w, float h) { return SDL_FRect{x, y, w
 
 }  // namespace
 
-UiRenderer::UiRenderer(SDL_Renderer* renderer, std::shared_ptr<FontCache> fonts)
-    : renderer_(renderer), fonts_(fonts), measurer_(std::make_shared<TtfTextMeasurer>(fonts)), textures_(renderer, fonts) {}
+UiRenderer::UiRenderer(SDL_Renderer* renderer, std::shared_ptr<FontCache> fonts, SDL_Surface* softwareTarget)
+    : renderer_(renderer), fonts_(fonts), measurer_(std::make_shared<TtfTextMeasurer>(fonts)), textures_(renderer, fonts) {
+  if (softwareTarget != nullptr) blitter_.emplace(softwareTarget);
+}
 
 UiRenderer::ScreenRect UiRenderer::ToScreen(const engine::Rect& world) const {
   float x = (world.x - frame_.area.x) * frame_.scale;
@@ -37,7 +39,21 @@ void UiRenderer::Tint(const TextureCache::Texture& texture, engine::Color color)
   SDL_SetTextureColorMod(texture.texture, c.r, c.g, c.b);
   SDL_SetTextureAlphaMod(texture.texture, c.a);
   // Opaque pictures at full alpha need no blending (much faster in software).
-  SDL_SetTextureBlendMode(texture.texture, texture.opaque && c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  const bool blend = !(texture.opaque && c.a == 255);
+  SDL_SetTextureBlendMode(texture.texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+  tint_ = SurfaceBlitter::Modulation{c.r, c.g, c.b, c.a, blend};
+}
+
+void UiRenderer::Copy(const TextureCache::Texture& texture, const SDL_Rect* source, const SDL_FRect& target) {
+  if (blitter_ && texture.pixels != nullptr) {
+    // The integer rectangle SDL's software renderer takes from a float one.
+    const SurfaceBlitter::Rect to{static_cast<int>(target.x), static_cast<int>(target.y), static_cast<int>(target.w), static_cast<int>(target.h)};
+    const SurfaceBlitter::Rect from = source != nullptr ? SurfaceBlitter::Rect{source->x, source->y, source->w, source->h}
+                                                        : SurfaceBlitter::Rect{0, 0, texture.width, texture.height};
+    SDL_RenderFlush(renderer_);  // what SDL still has queued lies under this copy
+    if (blitter_->Copy({texture.id, texture.pixels, texture.width, texture.height}, from, to, tint_, clip_ ? &*clip_ : nullptr)) return;
+  }
+  SDL_RenderCopyF(renderer_, texture.texture, source, &target);
 }
 
 void UiRenderer::Draw(const std::vector<ui::Canvas*>& canvases, int outputWidth, int outputHeight) {
@@ -60,19 +76,23 @@ void UiRenderer::DrawPrepared(const std::vector<ui::Canvas*>& canvases, int outp
     frame_ = Frame{canvas->transform().worldRect(), canvas->scaleFactor(), static_cast<float>(outputHeight)};
     DrawObject(canvas->gameObject(), std::nullopt);
     SDL_RenderSetClipRect(renderer_, nullptr);
+    clip_.reset();
   }
   textures_.EndFrame();
+  if (blitter_) blitter_->EndFrame();
 }
 
 void UiRenderer::ApplyClip(const std::optional<ScreenRect>& clip) {
   if (!clip) {
     SDL_RenderSetClipRect(renderer_, nullptr);
+    clip_.reset();
     return;
   }
   SDL_Rect rect{static_cast<int>(std::floor(clip->x)), static_cast<int>(std::floor(clip->y)), static_cast<int>(std::ceil(clip->w)),
                 static_cast<int>(std::ceil(clip->h))};
   if (rect.w <= 0 || rect.h <= 0) rect = SDL_Rect{-1, -1, 0, 0};
   SDL_RenderSetClipRect(renderer_, &rect);
+  clip_ = SurfaceBlitter::Rect{rect.x, rect.y, rect.w, rect.h};
 }
 
 void UiRenderer::DrawObject(engine::GameObject& object, const std::optional<ScreenRect>& clip) {
@@ -145,7 +165,7 @@ void UiRenderer::DrawImage(const ui::Image& image, const ui::ColorModifier* modi
   } else {
     SDL_FRect target = ToFRect(dst.x, dst.y, dst.w, dst.h);
     if (angle == 0) {
-      SDL_RenderCopyF(renderer_, texture.texture, nullptr, &target);
+      Copy(texture, nullptr, target);
     } else {
       SDL_FPoint center{pivot.x, pivot.y};
       SDL_RenderCopyExF(renderer_, texture.texture, nullptr, &target, angle, &center, SDL_FLIP_NONE);
@@ -177,7 +197,7 @@ void UiRenderer::DrawSliced(const TextureCache::Texture& texture, const ui::Spri
       SDL_FRect target = ToFRect(dstX[column], dstY[row], dstX[column + 1] - dstX[column], dstY[row + 1] - dstY[row]);
       if (source.w <= 0 || source.h <= 0 || target.w <= 0 || target.h <= 0) continue;
       if (angle == 0) {
-        SDL_RenderCopyF(renderer_, texture.texture, &source, &target);
+        Copy(texture, &source, target);
       } else {
         SDL_FPoint center{dst.x + pivot.x - target.x, dst.y + pivot.y - target.y};
         SDL_RenderCopyExF(renderer_, texture.texture, &source, &target, angle, &center, SDL_FLIP_NONE);

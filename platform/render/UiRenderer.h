@@ -7,6 +7,7 @@
 #include "engine/GameObject.h"
 #include "engine/Math.h"
 #include "render/FontCache.h"
+#include "render/SurfaceBlitter.h"
 #include "render/TextureCache.h"
 #include "render/TtfTextMeasurer.h"
 #include "ui/Canvas.h"
@@ -17,6 +18,8 @@
 
 struct SDL_Renderer;
 struct SDL_Rect;
+struct SDL_FRect;
+struct SDL_Surface;
 
 namespace render {
 
@@ -25,10 +28,11 @@ namespace render {
 // siblings in order, inactive objects and disabled graphics skipped. Images honour their
 // type (simple, sliced, filled), colour, tint, colour modifier and own z rotation; labels are
 // drawn line by line with the real font; a RectMask clips its descendants; a focused input
-// field shows a caret after its text.
+// field shows a caret after its text. Given the software renderer's target surface, scaled
+// copies are drawn straight into it by a SurfaceBlitter (the same pixels, much sooner).
 class UiRenderer {
  public:
-  UiRenderer(SDL_Renderer* renderer, std::shared_ptr<FontCache> fonts);
+  UiRenderer(SDL_Renderer* renderer, std::shared_ptr<FontCache> fonts, SDL_Surface* softwareTarget = nullptr);
 
   // Prepare, then draw.
   void Draw(const std::vector<ui::Canvas*>& canvases, int outputWidth, int outputHeight);
@@ -62,11 +66,16 @@ class UiRenderer {
 
   ScreenRect ToScreen(const engine::Rect& world) const;
   void Tint(const TextureCache::Texture& texture, engine::Color color);
+  // An unrotated copy of the texture (all of it without `source`).
+  void Copy(const TextureCache::Texture& texture, const SDL_Rect* source, const SDL_FRect& target);
 
   SDL_Renderer* renderer_;
   std::shared_ptr<FontCache> fonts_;
   std::shared_ptr<const TtfTextMeasurer> measurer_;
   TextureCache textures_;
+  std::optional<SurfaceBlitter> blitter_;
+  SurfaceBlitter::Modulation tint_;            // what Tint last set on the texture
+  std::optional<SurfaceBlitter::Rect> clip_;  // what ApplyClip last set
   Frame frame_{};
 };
 
