@@ -47,7 +47,7 @@ std::size_t SurfaceBlitter::KeyHash::operator()(const Key& key) const {
   return hash;
 }
 
-bool SurfaceBlitter::Copy(const Picture& picture, Rect source, Rect target, Modulation modulation, const Rect* clip) {
+bool SurfaceBlitter::Takes(const Picture& picture, Rect source, Rect target, const Rect* clip) const {
   if (target_ == nullptr || picture.rgba == nullptr || target_->format->format != SDL_PIXELFORMAT_RGBA32) return false;
   if (source.w <= 0 || source.h <= 0 || target.w <= 0 || target.h <= 0) return false;
   // Same size: SDL's plain blit, with its own rounding; scaled copies that are clipped get their
@@ -55,8 +55,11 @@ bool SurfaceBlitter::Copy(const Picture& picture, Rect source, Rect target, Modu
   if (source.w == target.w && source.h == target.h) return false;
   if (!Inside(source, Rect{0, 0, picture.width, picture.height}) || !Inside(target, Rect{0, 0, target_->w, target_->h})) return false;
   if (clip != nullptr && !Inside(target, *clip)) return false;
-  if (source.w > 0xFFFF || source.h > 0xFFFF || target.w > 0xFFFF || target.h > 0xFFFF) return false;
+  return source.w <= 0xFFFF && source.h <= 0xFFFF && target.w <= 0xFFFF && target.h <= 0xFFFF;
+}
 
+bool SurfaceBlitter::Copy(const Picture& picture, Rect source, Rect target, Modulation modulation, const Rect* clip, const Rect* area) {
+  if (!Takes(picture, source, target, clip)) return false;
   const Key key{picture.id, source.x, source.y, source.w, source.h, target.w, target.h,
                 static_cast<std::uint32_t>(modulation.r) | static_cast<std::uint32_t>(modulation.g) << 8 |
                     static_cast<std::uint32_t>(modulation.b) << 16 | static_cast<std::uint32_t>(modulation.a) << 24,
@@ -65,7 +68,7 @@ bool SurfaceBlitter::Copy(const Picture& picture, Rect source, Rect target, Modu
   if (found == kept_.end()) {
     Scaled scaled = Sample(picture, source, target.w, target.h, modulation);
     if (scaled.bytes() > byteLimit_) {
-      Draw(scaled, target);
+      Draw(scaled, target, area);
       return true;
     }
     MakeRoom(scaled.bytes());
@@ -73,7 +76,7 @@ bool SurfaceBlitter::Copy(const Picture& picture, Rect source, Rect target, Modu
     found = kept_.emplace(key, std::move(scaled)).first;
   }
   found->second.lastUsed = frame_;
-  Draw(found->second, target);
+  Draw(found->second, target, area);
   return true;
 }
 
@@ -118,15 +121,23 @@ SurfaceBlitter::Scaled SurfaceBlitter::Sample(const Picture& picture, Rect sourc
   return scaled;
 }
 
-void SurfaceBlitter::Draw(const Scaled& scaled, Rect target) const {
+void SurfaceBlitter::Draw(const Scaled& scaled, Rect target, const Rect* area) const {
   auto* const pixels = static_cast<std::uint8_t*>(target_->pixels);
   const auto pitch = static_cast<std::size_t>(target_->pitch);
-  for (std::size_t y = 0; y < static_cast<std::size_t>(scaled.height); ++y) {
+  // The rows and columns of the copy inside the area.
+  int left = 0, top = 0, right = scaled.width, bottom = scaled.height;
+  if (area != nullptr) {
+    left = std::max(left, area->x - target.x), right = std::min(right, area->x + area->w - target.x);
+    top = std::max(top, area->y - target.y), bottom = std::min(bottom, area->y + area->h - target.y);
+  }
+  for (auto y = static_cast<std::size_t>(std::max(top, 0)); y < static_cast<std::size_t>(std::max(bottom, 0)); ++y) {
     std::uint8_t* row = pixels + (static_cast<std::size_t>(target.y) + y) * pitch + static_cast<std::size_t>(target.x) * 4;
     const std::uint32_t* from = scaled.pixels.data() + y * static_cast<std::size_t>(scaled.width);
     for (std::size_t i = scaled.rowSpans[y]; i < scaled.rowSpans[y + 1]; ++i) {
-      const Span span = scaled.spans[i];
-      if (span.run == Run::Skip) continue;
+      Span span = scaled.spans[i];
+      const int start = std::max(span.start, left), end = std::min(span.start + span.length, right);
+      if (span.run == Run::Skip || start >= end) continue;
+      span.start = start, span.length = end - start;
       std::uint8_t* to = row + static_cast<std::size_t>(span.start) * 4;
       if (span.run == Run::Store) {
         std::memcpy(to, from + span.start, static_cast<std::size_t>(span.length) * 4);

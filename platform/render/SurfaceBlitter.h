@@ -40,9 +40,13 @@ class SurfaceBlitter {
 
   explicit SurfaceBlitter(SDL_Surface* target, std::size_t byteLimit = kDefaultByteLimit) : target_(target), byteLimit_(byteLimit) {}
 
-  // Draws `source` of the picture onto `target` (surface pixels) under the renderer's `clip`.
-  // Returns false, drawing nothing, when the copy is not one SDL would scale the same way.
-  bool Copy(const Picture& picture, Rect source, Rect target, Modulation modulation, const Rect* clip);
+  // Whether Copy draws this copy: one SDL would scale the same way (scaled, inside the surface
+  // and the renderer's `clip`).
+  bool Takes(const Picture& picture, Rect source, Rect target, const Rect* clip) const;
+  // Draws `source` of the picture onto `target` (surface pixels) under the renderer's `clip`,
+  // only the part inside `area` when one is given (sampled as the whole copy, so the pixels
+  // there are those of the whole copy). Returns false, drawing nothing, unless it Takes it.
+  bool Copy(const Picture& picture, Rect source, Rect target, Modulation modulation, const Rect* clip, const Rect* area = nullptr);
   // Counts a drawn frame and drops the copies not used for kKeepFrames frames.
   void EndFrame();
 
@@ -79,7 +83,7 @@ class SurfaceBlitter {
   };
 
   static Scaled Sample(const Picture& picture, Rect source, int width, int height, Modulation modulation);
-  void Draw(const Scaled& scaled, Rect target) const;
+  void Draw(const Scaled& scaled, Rect target, const Rect* area) const;
   void MakeRoom(std::size_t bytes);
 
   SDL_Surface* target_;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "render/FrameDamage.h"
+
 namespace render {
 
 std::unique_ptr<SurfaceRenderer> SurfaceRenderer::Create(int width, int height, std::string& error, const FontFiles& fonts) {
@@ -40,12 +42,24 @@ SurfaceRenderer::~SurfaceRenderer() {
 }
 
 void SurfaceRenderer::Draw(const std::vector<ui::Canvas*>& canvases, engine::Color background) {
+  ui_->Prepare(canvases, width_, height_);
+  std::vector<DrawnPiece> pieces = ui_->Record(canvases, height_);
+  const PixelBox whole{0, 0, width_, height_};
+  const bool same = lastPieces_ && background.r == lastBackground_.r && background.g == lastBackground_.g && background.b == lastBackground_.b &&
+                    background.a == lastBackground_.a;
+  redrawn_ = same ? FrameDamage::Between(*lastPieces_, pieces, whole) : std::vector<PixelBox>{whole};
   auto channel = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, channel(background.r), channel(background.g), channel(background.b), channel(background.a));
-  SDL_RenderClear(renderer_);
-  ui_->Draw(canvases, width_, height_);
+  for (const PixelBox& area : redrawn_) {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, channel(background.r), channel(background.g), channel(background.b), channel(background.a));
+    const SDL_Rect rect{area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0};
+    SDL_RenderFillRect(renderer_, &rect);
+    ui_->DrawArea(canvases, height_, area);
+  }
+  ui_->EndFrame();
   SDL_RenderFlush(renderer_);
+  lastPieces_ = std::move(pieces);
+  lastBackground_ = background;
 }
 
 FrameImage SurfaceRenderer::ReadPixels() const {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/Math.h"
+#include "render/DrawnPiece.h"
 #include "render/FontFiles.h"
 #include "render/FrameImage.h"
 #include "render/SdlLibraries.h"
@@ -17,7 +19,8 @@ struct SDL_Renderer;
 namespace render {
 
 // Draws UI trees with SDL's software renderer into a surface in memory: no display, no window,
-// so tests and benchmarks can look at frames anywhere (CI included).
+// so tests and benchmarks can look at frames anywhere (CI included). The surface keeps the last
+// frame, and the next one draws again only the areas where what is drawn changed.
 class SurfaceRenderer {
  public:
   // Fails (nullptr, with the reason) when SDL, the font or the surface cannot be set up.
@@ -26,8 +29,14 @@ class SurfaceRenderer {
   SurfaceRenderer(const SurfaceRenderer&) = delete;
   SurfaceRenderer& operator=(const SurfaceRenderer&) = delete;
 
-  // Clears to the background and draws the canvases.
+  // Draws the canvases over the background: where the frame's pieces differ from the last
+  // frame's (FrameDamage), or everywhere at first, after Invalidate or on a new background.
+  // The pixels are those of a frame drawn whole.
   void Draw(const std::vector<ui::Canvas*>& canvases, engine::Color background = engine::Color::Black());
+  // The next Draw draws the whole frame.
+  void Invalidate() { lastPieces_.reset(); }
+  // The areas the last Draw drew (none when nothing changed).
+  const std::vector<PixelBox>& redrawn() const { return redrawn_; }
   FrameImage ReadPixels() const;
 
   int width() const { return width_; }
@@ -43,6 +52,9 @@ class SurfaceRenderer {
   std::unique_ptr<UiRenderer> ui_;
   int width_ = 0;
   int height_ = 0;
+  std::optional<std::vector<DrawnPiece>> lastPieces_;
+  engine::Color lastBackground_;
+  std::vector<PixelBox> redrawn_;
 };
 
 }  // namespace render

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <bit>
 #include <numbers>
 
 #include "ui/RectMask.h"
@@ -20,6 +21,39 @@ SDL_Color ToSdl(engine::Color c) { return SDL_Color{Channel(c.r), Channel(c.g), 
 engine::Color Multiply(engine::Color a, engine::Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 SDL_FRect ToFRect(float x, float y, float w, float h) { return SDL_FRect{x, y, w, h}; }
+
+// A digest of a piece's parameters, word by word.
+class Digest {
+ public:
+  Digest& Add(std::uint64_t value) {
+    hash_ = (hash_ ^ value) * 0x100000001B3ull;
+    hash_ ^= hash_ >> 29;
+    return *this;
+  }
+  Digest& Add(float value) { return Add(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(value))); }
+  Digest& Add(const SDL_FRect& r) { return Add(r.x).Add(r.y).Add(r.w).Add(r.h); }
+  Digest& Add(const SDL_Rect* r) {
+    return r == nullptr ? Add(std::uint64_t{0}) : Add(Pack(r->x, r->y)).Add(Pack(r->w, r->h));
+  }
+  Digest& Add(const std::optional<SurfaceBlitter::Rect>& r) { return r ? Add(Pack(r->x, r->y)).Add(Pack(r->w, r->h)) : Add(std::uint64_t{1}); }
+  Digest& Add(const SurfaceBlitter::Modulation& m) {
+    return Add(static_cast<std::uint64_t>(m.r) | static_cast<std::uint64_t>(m.g) << 8 | static_cast<std::uint64_t>(m.b) << 16 |
+               static_cast<std::uint64_t>(m.a) << 24 | (m.blend ? std::uint64_t{1} << 32 : 0));
+  }
+  std::uint64_t value() const { return hash_; }
+
+ private:
+  static std::uint64_t Pack(int a, int b) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32 | static_cast<std::uint32_t>(b); }
+  std::uint64_t hash_ = 0xCBF29CE484222325ull;
+};
+
+enum class PieceKind : std::uint64_t { Copy = 1, Turned, Shape, Fill };
+
+// The pixels a float rectangle can touch, with a pixel to spare on each side.
+PixelBox Around(float left, float top, float right, float bottom, int spare) {
+  return PixelBox{static_cast<int>(std::floor(left)) - spare, static_cast<int>(std::floor(top)) - spare, static_cast<int>(std::ceil(right)) + spare,
+                  static_cast<int>(std::ceil(bottom)) + spare};
+}
 
 }  // namespace
 
@@ -45,15 +79,89 @@ void UiRenderer::Tint(const TextureCache::Texture& texture, engine::Color color)
 }
 
 void UiRenderer::Copy(const TextureCache::Texture& texture, const SDL_Rect* source, const SDL_FRect& target) {
-  if (blitter_ && texture.pixels != nullptr) {
-    // The integer rectangle SDL's software renderer takes from a float one.
-    const SurfaceBlitter::Rect to{static_cast<int>(target.x), static_cast<int>(target.y), static_cast<int>(target.w), static_cast<int>(target.h)};
-    const SurfaceBlitter::Rect from = source != nullptr ? SurfaceBlitter::Rect{source->x, source->y, source->w, source->h}
-                                                        : SurfaceBlitter::Rect{0, 0, texture.width, texture.height};
+  // The integer rectangle SDL's software renderer takes from a float one.
+  const SurfaceBlitter::Rect to{static_cast<int>(target.x), static_cast<int>(target.y), static_cast<int>(target.w), static_cast<int>(target.h)};
+  const SurfaceBlitter::Rect from = source != nullptr ? SurfaceBlitter::Rect{source->x, source->y, source->w, source->h}
+                                                      : SurfaceBlitter::Rect{0, 0, texture.width, texture.height};
+  const SurfaceBlitter::Picture picture{texture.id, texture.pixels, texture.width, texture.height};
+  const SurfaceBlitter::Rect* clip = clip_ ? &*clip_ : nullptr;
+  const bool blitted = blitter_ && blitter_->Takes(picture, from, to, clip);
+  // An unscaled copy is cut exactly by SDL; a scaled one only by the blitter.
+  const bool cutsExactly = (from.w == to.w && from.h == to.h) || blitted;
+  const std::uint64_t key = Digest().Add(static_cast<std::uint64_t>(PieceKind::Copy)).Add(texture.id).Add(tint_).Add(source).Add(target).Add(clip_).value();
+  if (!Admit(Around(target.x, target.y, target.x + target.w, target.y + target.h, 1), key, cutsExactly)) return;
+  if (blitted) {
     SDL_RenderFlush(renderer_);  // what SDL still has queued lies under this copy
-    if (blitter_->Copy({texture.id, texture.pixels, texture.width, texture.height}, from, to, tint_, clip_ ? &*clip_ : nullptr)) return;
+    const SurfaceBlitter::Rect area = area_ ? SurfaceBlitter::Rect{area_->x0, area_->y0, area_->x1 - area_->x0, area_->y1 - area_->y0} : SurfaceBlitter::Rect{};
+    blitter_->Copy(picture, from, to, tint_, clip, area_ ? &area : nullptr);
+    return;
   }
   SDL_RenderCopyF(renderer_, texture.texture, source, &target);
+}
+
+void UiRenderer::CopyTurned(const TextureCache::Texture& texture, const SDL_Rect* source, const SDL_FRect& target, double angle, const SDL_FPoint& center) {
+  // The turned corners' bounds.
+  const double turn = angle * std::numbers::pi / 180;
+  const double c = std::cos(turn), s = std::sin(turn);
+  const double cx = target.x + center.x, cy = target.y + center.y;
+  float left = target.x, top = target.y, right = target.x, bottom = target.y;
+  for (auto [x, y] : {std::pair{target.x, target.y}, {target.x + target.w, target.y}, {target.x, target.y + target.h}, {target.x + target.w, target.y + target.h}}) {
+    const auto tx = static_cast<float>(cx + (x - cx) * c - (y - cy) * s), ty = static_cast<float>(cy + (x - cx) * s + (y - cy) * c);
+    left = std::min(left, tx), right = std::max(right, tx), top = std::min(top, ty), bottom = std::max(bottom, ty);
+  }
+  const std::uint64_t key = Digest()
+                                .Add(static_cast<std::uint64_t>(PieceKind::Turned))
+                                .Add(texture.id)
+                                .Add(tint_)
+                                .Add(source)
+                                .Add(target)
+                                .Add(std::bit_cast<std::uint64_t>(angle))
+                                .Add(center.x)
+                                .Add(center.y)
+                                .Add(clip_)
+                                .value();
+  if (!Admit(Around(left, top, right, bottom, 2), key, false)) return;
+  SDL_RenderCopyExF(renderer_, texture.texture, source, &target, angle, &center, SDL_FLIP_NONE);
+}
+
+void UiRenderer::Shape(const TextureCache::Texture& texture, const std::vector<SDL_Vertex>& vertices, const std::vector<int>& indices) {
+  if (vertices.empty()) return;
+  Digest digest;
+  digest.Add(static_cast<std::uint64_t>(PieceKind::Shape)).Add(texture.id).Add(clip_);
+  float left = vertices[0].position.x, top = vertices[0].position.y, right = left, bottom = top;
+  for (const SDL_Vertex& v : vertices) {
+    left = std::min(left, v.position.x), right = std::max(right, v.position.x);
+    top = std::min(top, v.position.y), bottom = std::max(bottom, v.position.y);
+    digest.Add(v.position.x).Add(v.position.y).Add(v.tex_coord.x).Add(v.tex_coord.y);
+    digest.Add(static_cast<std::uint64_t>(v.color.r) | static_cast<std::uint64_t>(v.color.g) << 8 | static_cast<std::uint64_t>(v.color.b) << 16 |
+               static_cast<std::uint64_t>(v.color.a) << 24);
+  }
+  for (int index : indices) digest.Add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(index)));
+  if (!Admit(Around(left, top, right, bottom, 2), digest.value(), false)) return;
+  SDL_RenderGeometry(renderer_, texture.texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(), static_cast<int>(indices.size()));
+}
+
+void UiRenderer::Fill(const SDL_FRect& rect, const SDL_Color& color) {
+  const std::uint64_t key = Digest()
+                                .Add(static_cast<std::uint64_t>(PieceKind::Fill))
+                                .Add(rect)
+                                .Add(static_cast<std::uint64_t>(color.r) | static_cast<std::uint64_t>(color.g) << 8 |
+                                     static_cast<std::uint64_t>(color.b) << 16 | static_cast<std::uint64_t>(color.a) << 24)
+                                .Add(clip_)
+                                .value();
+  if (!Admit(Around(rect.x, rect.y, rect.x + rect.w, rect.y + rect.h, 1), key, true)) return;
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+  SDL_RenderFillRectF(renderer_, &rect);
+}
+
+bool UiRenderer::Admit(PixelBox bounds, std::uint64_t key, bool cutsExactly) {
+  if (clip_) bounds = bounds.Intersection(PixelBox{clip_->x, clip_->y, clip_->x + clip_->w, clip_->y + clip_->h});
+  if (recording_ != nullptr) {
+    if (!bounds.Empty()) recording_->push_back(DrawnPiece{bounds, key, cutsExactly});
+    return false;
+  }
+  return !area_ || area_->Intersects(bounds);
 }
 
 void UiRenderer::Draw(const std::vector<ui::Canvas*>& canvases, int outputWidth, int outputHeight) {
@@ -71,28 +179,61 @@ void UiRenderer::Prepare(const std::vector<ui::Canvas*>& canvases, int outputWid
 }
 
 void UiRenderer::DrawPrepared(const std::vector<ui::Canvas*>& canvases, int outputHeight) {
-  for (ui::Canvas* canvas : canvases) {
-    if (canvas == nullptr || !canvas->IsAlive() || !canvas->isActiveAndEnabled()) continue;
-    frame_ = Frame{canvas->transform().worldRect(), canvas->scaleFactor(), static_cast<float>(outputHeight)};
-    DrawObject(canvas->gameObject(), std::nullopt);
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    clip_.reset();
-  }
+  Walk(canvases, outputHeight);
+  EndFrame();
+}
+
+std::vector<DrawnPiece> UiRenderer::Record(const std::vector<ui::Canvas*>& canvases, int outputHeight) {
+  std::vector<DrawnPiece> pieces;
+  recording_ = &pieces;
+  Walk(canvases, outputHeight);
+  recording_ = nullptr;
+  return pieces;
+}
+
+void UiRenderer::DrawArea(const std::vector<ui::Canvas*>& canvases, int outputHeight, const PixelBox& area) {
+  area_ = area;
+  Walk(canvases, outputHeight);
+  area_.reset();
+  SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void UiRenderer::EndFrame() {
   textures_.EndFrame();
   if (blitter_) blitter_->EndFrame();
 }
 
+void UiRenderer::Walk(const std::vector<ui::Canvas*>& canvases, int outputHeight) {
+  for (ui::Canvas* canvas : canvases) {
+    if (canvas == nullptr || !canvas->IsAlive() || !canvas->isActiveAndEnabled()) continue;
+    frame_ = Frame{canvas->transform().worldRect(), canvas->scaleFactor(), static_cast<float>(outputHeight)};
+    ApplyClip(std::nullopt);
+    DrawObject(canvas->gameObject(), std::nullopt);
+  }
+  ApplyClip(std::nullopt);
+}
+
 void UiRenderer::ApplyClip(const std::optional<ScreenRect>& clip) {
-  if (!clip) {
+  clip_.reset();
+  if (clip) {
+    SDL_Rect rect{static_cast<int>(std::floor(clip->x)), static_cast<int>(std::floor(clip->y)), static_cast<int>(std::ceil(clip->w)),
+                  static_cast<int>(std::ceil(clip->h))};
+    if (rect.w <= 0 || rect.h <= 0) rect = SDL_Rect{-1, -1, 0, 0};
+    clip_ = SurfaceBlitter::Rect{rect.x, rect.y, rect.w, rect.h};
+  }
+  if (recording_ != nullptr) return;
+  // SDL clips to the mask and to the area being drawn.
+  std::optional<PixelBox> cut = area_;
+  if (clip_) {
+    const PixelBox mask{clip_->x, clip_->y, clip_->x + clip_->w, clip_->y + clip_->h};
+    cut = cut ? cut->Intersection(mask) : mask;
+  }
+  if (!cut) {
     SDL_RenderSetClipRect(renderer_, nullptr);
-    clip_.reset();
     return;
   }
-  SDL_Rect rect{static_cast<int>(std::floor(clip->x)), static_cast<int>(std::floor(clip->y)), static_cast<int>(std::ceil(clip->w)),
-                static_cast<int>(std::ceil(clip->h))};
-  if (rect.w <= 0 || rect.h <= 0) rect = SDL_Rect{-1, -1, 0, 0};
+  const SDL_Rect rect = cut->Empty() ? SDL_Rect{-1, -1, 0, 0} : SDL_Rect{cut->x0, cut->y0, cut->x1 - cut->x0, cut->y1 - cut->y0};
   SDL_RenderSetClipRect(renderer_, &rect);
-  clip_ = SurfaceBlitter::Rect{rect.x, rect.y, rect.w, rect.h};
 }
 
 void UiRenderer::DrawObject(engine::GameObject& object, const std::optional<ScreenRect>& clip) {
@@ -168,7 +309,7 @@ void UiRenderer::DrawImage(const ui::Image& image, const ui::ColorModifier* modi
       Copy(texture, nullptr, target);
     } else {
       SDL_FPoint center{pivot.x, pivot.y};
-      SDL_RenderCopyExF(renderer_, texture.texture, nullptr, &target, angle, &center, SDL_FLIP_NONE);
+      CopyTurned(texture, nullptr, target, angle, center);
     }
   }
 }
@@ -200,7 +341,7 @@ void UiRenderer::DrawSliced(const TextureCache::Texture& texture, const ui::Spri
         Copy(texture, &source, target);
       } else {
         SDL_FPoint center{dst.x + pivot.x - target.x, dst.y + pivot.y - target.y};
-        SDL_RenderCopyExF(renderer_, texture.texture, &source, &target, angle, &center, SDL_FLIP_NONE);
+        CopyTurned(texture, &source, target, angle, center);
       }
     }
   }
@@ -235,7 +376,7 @@ void UiRenderer::DrawFilled(const ui::Image& image, const TextureCache::Texture&
   SDL_Rect sourcePixels{static_cast<int>(source.x), static_cast<int>(source.y), std::max(1, static_cast<int>(std::lround(source.w))),
                         std::max(1, static_cast<int>(std::lround(source.h)))};
   SDL_FPoint center{dst.x + pivot.x - target.x, dst.y + pivot.y - target.y};
-  SDL_RenderCopyExF(renderer_, texture.texture, &sourcePixels, &target, angle, &center, SDL_FLIP_NONE);
+  CopyTurned(texture, &sourcePixels, target, angle, center);
 }
 
 void UiRenderer::DrawRadial(const ui::Image& image, const TextureCache::Texture& texture, ScreenRect dst) {
@@ -260,7 +401,7 @@ void UiRenderer::DrawRadial(const ui::Image& image, const TextureCache::Texture&
   for (int i = 1; i <= steps; ++i) indices.insert(indices.end(), {0, i, i + 1});
   Tint(texture, engine::Color::White());
   SDL_SetTextureBlendMode(texture.texture, SDL_BLENDMODE_BLEND);
-  SDL_RenderGeometry(renderer_, texture.texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(), static_cast<int>(indices.size()));
+  Shape(texture, vertices, indices);
 }
 
 void UiRenderer::DrawGradient(const ui::Image& image, const TextureCache::Texture& texture, ScreenRect dst, const ui::ColorModifier& modifier) {
@@ -304,7 +445,7 @@ void UiRenderer::DrawGradient(const ui::Image& image, const TextureCache::Textur
   }
   Tint(texture, engine::Color::White());
   SDL_SetTextureBlendMode(texture.texture, SDL_BLENDMODE_BLEND);
-  SDL_RenderGeometry(renderer_, texture.texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(), static_cast<int>(indices.size()));
+  Shape(texture, vertices, indices);
 }
 
 void UiRenderer::DrawText(const ui::Text& text) {
@@ -330,7 +471,7 @@ void UiRenderer::DrawText(const ui::Text& text) {
     float y = dst.y + (dst.h - static_cast<float>(texture.height)) / 2;
     SDL_FRect target = ToFRect(std::round(dst.x), std::round(y), static_cast<float>(texture.width), static_cast<float>(texture.height));
     Tint(texture, color);
-    SDL_RenderCopyF(renderer_, texture.texture, nullptr, &target);
+    Copy(texture, nullptr, target);
   }
 }
 
@@ -345,11 +486,7 @@ void UiRenderer::DrawCaret(const ui::InputField& field) {
   float x = area.x + (area.width - lastWidth) * ui::HorizontalFraction(label->alignment()) + lastWidth;
   float top = area.y + area.height - (area.height - total) * ui::VerticalFraction(label->alignment()) - (total - lineHeight);
   ScreenRect dst = ToScreen(engine::Rect{x + 1, top - lineHeight, 2, lineHeight});
-  SDL_Color c = ToSdl(label->drawnColor());
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-  SDL_FRect target = ToFRect(dst.x, dst.y, std::max(1.0f, dst.w), dst.h);
-  SDL_RenderFillRectF(renderer_, &target);
+  Fill(ToFRect(dst.x, dst.y, std::max(1.0f, dst.w), dst.h), ToSdl(label->drawnColor()));
 }
 
 }  // namespace render

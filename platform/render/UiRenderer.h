@@ -6,6 +6,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Math.h"
+#include "render/DrawnPiece.h"
 #include "render/FontCache.h"
 #include "render/SurfaceBlitter.h"
 #include "render/TextureCache.h"
@@ -19,6 +20,9 @@
 struct SDL_Renderer;
 struct SDL_Rect;
 struct SDL_FRect;
+struct SDL_FPoint;
+struct SDL_Color;
+struct SDL_Vertex;
 struct SDL_Surface;
 
 namespace render {
@@ -30,6 +34,9 @@ namespace render {
 // drawn line by line with the real font; a RectMask clips its descendants; a focused input
 // field shows a caret after its text. Given the software renderer's target surface, scaled
 // copies are drawn straight into it by a SurfaceBlitter (the same pixels, much sooner).
+// Every drawing goes through a few pieces (copies, turned copies, shapes, fills), which a
+// frame can also list without drawing, so that a retained frame draws again only the areas
+// where its pieces changed (FrameDamage).
 class UiRenderer {
  public:
   UiRenderer(SDL_Renderer* renderer, std::shared_ptr<FontCache> fonts, SDL_Surface* softwareTarget = nullptr);
@@ -38,8 +45,15 @@ class UiRenderer {
   void Draw(const std::vector<ui::Canvas*>& canvases, int outputWidth, int outputHeight);
   // Sizes each canvas to the output, gives it the real text measurer and lays it out.
   void Prepare(const std::vector<ui::Canvas*>& canvases, int outputWidth, int outputHeight);
-  // Draws canvases that Prepare has just laid out.
+  // Draws canvases that Prepare has just laid out, and ends the frame.
   void DrawPrepared(const std::vector<ui::Canvas*>& canvases, int outputHeight);
+  // The pieces DrawPrepared would draw, in order, drawing nothing.
+  std::vector<DrawnPiece> Record(const std::vector<ui::Canvas*>& canvases, int outputHeight);
+  // Draws what falls in `area` of canvases Prepare has just laid out, clipped to it: the same
+  // pixels there as a whole frame when the area cuts no piece that does not cut exactly.
+  void DrawArea(const std::vector<ui::Canvas*>& canvases, int outputHeight, const PixelBox& area);
+  // Ends a frame drawn by areas (lets the caches drop what it did not use).
+  void EndFrame();
 
   const std::shared_ptr<const TtfTextMeasurer>& measurer() const { return measurer_; }
   const TextureCache& textures() const { return textures_; }
@@ -54,6 +68,7 @@ class UiRenderer {
     float x, y, w, h;
   };
 
+  void Walk(const std::vector<ui::Canvas*>& canvases, int outputHeight);
   void DrawObject(engine::GameObject& object, const std::optional<ScreenRect>& clip);
   void DrawImage(const ui::Image& image, const ui::ColorModifier* modifier);
   void DrawSliced(const TextureCache::Texture& texture, const ui::Sprite& sprite, ScreenRect dst, double angle, engine::Vector2 pivot);
@@ -66,8 +81,17 @@ class UiRenderer {
 
   ScreenRect ToScreen(const engine::Rect& world) const;
   void Tint(const TextureCache::Texture& texture, engine::Color color);
-  // An unrotated copy of the texture (all of it without `source`).
+  // The pieces. An unrotated copy of the texture (all of it without `source`), as tinted last.
   void Copy(const TextureCache::Texture& texture, const SDL_Rect* source, const SDL_FRect& target);
+  // A copy turned by `angle` degrees clockwise about `center` (relative to the target).
+  void CopyTurned(const TextureCache::Texture& texture, const SDL_Rect* source, const SDL_FRect& target, double angle, const SDL_FPoint& center);
+  // Textured triangles, blended.
+  void Shape(const TextureCache::Texture& texture, const std::vector<SDL_Vertex>& vertices, const std::vector<int>& indices);
+  // A blended rectangle of one colour.
+  void Fill(const SDL_FRect& rect, const SDL_Color& color);
+  // Whether to draw a piece now: never while recording (it is listed), and when drawing an area,
+  // only if it reaches the area. `bounds` is cut to the clip.
+  bool Admit(PixelBox bounds, std::uint64_t key, bool cutsExactly);
 
   SDL_Renderer* renderer_;
   std::shared_ptr<FontCache> fonts_;
@@ -77,6 +101,8 @@ class UiRenderer {
   SurfaceBlitter::Modulation tint_;            // what Tint last set on the texture
   std::optional<SurfaceBlitter::Rect> clip_;  // what ApplyClip last set
   Frame frame_{};
+  std::vector<DrawnPiece>* recording_ = nullptr;  // while Record lists the pieces
+  std::optional<PixelBox> area_;                  // while DrawArea draws
 };
 
 }  // namespace render

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Runtime.h"
 #include "engine/Scene.h"
@@ -94,6 +95,48 @@ TEST_F(RenderFixture, PngFilesAreWrittenAndEmptyImagesRefused) {
   file.read(signature, 8);
   EXPECT_EQ(std::string(signature + 1, 3), "PNG");
   EXPECT_FALSE(render::FrameImage().WritePng(path, error));
+}
+
+TEST_F(RenderFixture, AFrameDrawsAgainOnlyWhatChangedAndLooksAsIfDrawnWhole) {
+  const std::vector<std::uint8_t> noise = [] {
+    std::vector<std::uint8_t> rgba(16 * 12 * 4);
+    for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>(i * 37 % 251);
+    return rgba;
+  }();
+  ui::Sprite picture("noise", 16, 12, noise);
+  Box(root, 0, 0, 200, 100).SetColor(engine::Color{0.2f, 0.3f, 0.4f, 1});
+  ui::Image& scaled = Box(root, 10, 10, 90, 70);
+  scaled.SetSprite(&picture);
+  ui::Image& plain = Box(root, 165, 65, 195, 95);
+  ui::Image& turned = Box(root, 100, 10, 160, 40);
+  turned.SetSprite(&picture);
+  turned.transform().SetLocalEulerAngles({0, 0, 20});
+  std::string error;
+  auto whole = render::SurfaceRenderer::Create(200, 100, error);
+  ASSERT_NE(whole, nullptr) << error;
+  auto drawnWhole = [&] {
+    whole->Invalidate();
+    whole->Draw({&canvas}, engine::Color::Black());
+    return whole->ReadPixels().rgba();
+  };
+
+  EXPECT_EQ(Draw().rgba(), drawnWhole());
+  EXPECT_EQ(renderer->redrawn(), (std::vector<render::PixelBox>{{0, 0, 200, 100}})) << "the first frame is drawn whole";
+  Draw();
+  EXPECT_TRUE(renderer->redrawn().empty()) << "a frame that shows nothing new draws nothing";
+
+  plain.SetColor(engine::Color{1, 0, 0, 0.5f});
+  EXPECT_EQ(Draw().rgba(), drawnWhole());
+  ASSERT_EQ(renderer->redrawn().size(), 1u);
+  EXPECT_TRUE(renderer->redrawn()[0].Contains({165, 5, 195, 35})) << "the changed box";
+  EXPECT_LE(renderer->redrawn()[0].Area(), 34 * 34) << "and no more";
+
+  // A change next to the turned box draws all of it again; a scaled picture is cut exactly.
+  scaled.SetColor(engine::Color{0.5f, 1, 1, 0.7f});
+  turned.transform().SetLocalEulerAngles({0, 0, 25});
+  EXPECT_EQ(Draw().rgba(), drawnWhole());
+  scaled.transform().SetAnchoredPosition(scaled.transform().anchoredPosition() + engine::Vector2{3, 1});
+  EXPECT_EQ(Draw().rgba(), drawnWhole());
 }
 
 }  // namespace

@@ -147,5 +147,50 @@ TEST_F(PokerSceneFramesTest, TheSwaraWindowAndTheWinBanner) {
   ExpectInsideCanvas(scene.canvas->gameObject());
 }
 
+// The renderer keeps its last frame and draws again only where the pieces changed: the frame
+// it gives is the frame drawn whole, pixel for pixel, through the buy-in, the deal (cards
+// flying and turning), a turn with the raise window opening and the win sequence.
+TEST_F(PokerSceneFramesTest, AFrameDrawnOverTheLastIsTheFrameDrawnWhole) {
+  std::string error;
+  auto retained = render::SurfaceRenderer::Create(1280, 720, error);
+  auto whole = render::SurfaceRenderer::Create(1280, 720, error);
+  ASSERT_TRUE(retained && whole) << error;
+  int differing = 0;
+  auto compare = [&](const std::string& moment) {
+    retained->Draw({scene.canvas});
+    whole->Invalidate();
+    whole->Draw({scene.canvas});
+    if (retained->ReadPixels().rgba() != whole->ReadPixels().rgba()) ADD_FAILURE() << moment << " (" << ++differing << ")";
+  };
+  auto frames = [&](const std::string& moment, int count) {
+    for (int frame = 1; frame <= count; ++frame) {
+      scene.Step();
+      retained->Draw({scene.canvas});
+      if (frame % 5 == 0) compare(moment + ", frame " + std::to_string(frame));
+    }
+  };
+  scene.SeatOpponent("alice", 0);
+  scene.SeatOpponent("bob", 1);
+  scene.JoinLocal();
+  scene.Step();
+  compare("the free seats");
+  ASSERT_TRUE(scene.Click(scene.View().Seat(2)->freeSeatButton->gameObject()));
+  frames("the buy-in window opening", 20);
+  ASSERT_TRUE(scene.Click(scene.ApproveWindow().approveButton->gameObject()));
+  scene.Settle();
+  ASSERT_TRUE(scene.RunUntil([&] { return scene.View().PlayingGiveAnimation(); }, 10));
+  frames("the deal", 60);
+  ASSERT_TRUE(scene.RunUntilLocalTurn());
+  frames("the turn", 10);
+  ASSERT_TRUE(scene.Click(*scene.MoveButton("Raise")));
+  frames("the raise window", 10);
+  PokerTableGUI& view = scene.View();
+  for (int i = 0; i < view.SeatCount(); ++i) {
+    if (PokerPlayerGUI* seat = view.Seat(i); seat != nullptr && !seat->IsFinishingGame()) seat->ShowWinAnimation(900, 100, 50, 300, i == 0 ? 800 : 0, true);
+  }
+  frames("the win sequence", 60);
+  EXPECT_EQ(differing, 0);
+}
+
 }  // namespace
 }  // namespace scenetest
