@@ -2,18 +2,9 @@
 
 #include <cctype>
 
+#include "engine/HexDigits.h"
+
 namespace backend {
-
-namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 std::string UrlPath::Encode(const ResourcePath& path) {
   static const char* kHex = "0123456789ABCDEF";
@@ -46,7 +37,7 @@ std::optional<ResourcePath> UrlPath::Decode(std::string_view target) {
       finish();
     } else if (c == '%') {
       if (i + 2 >= target.size()) return std::nullopt;
-      const int high = HexValue(target[i + 1]), low = HexValue(target[i + 2]);
+      const int high = engine::HexDigits::Value(target[i + 1]), low = engine::HexDigits::Value(target[i + 2]);
       if (high < 0 || low < 0) return std::nullopt;
       segment += static_cast<char>(high * 16 + low);
       i += 2;
