@@ -7,6 +7,7 @@
 #include "FirebaseClient/GlobalGameInfoListener.h"
 #include "FirebaseClient/ProfileScreen.h"
 #include "FirebaseClient/TabMemoryHelper.h"
+#include "FirebaseClient/TablesScreen.h"
 #include "LobbyScreens.h"
 #include "backend/AccessRules.h"
 #include "engine/Scene.h"
@@ -105,7 +106,7 @@ void BuildVersionGate(const UiFactory& ui, engine::Scene& scene, engine::GameObj
   listener.invalidGameVersionText = &gate.description;
 }
 
-void BuildDisconnectPopup(const UiFactory& ui, engine::Scene& scene, engine::GameObject& modals) {
+DisconnectReasonPopup& BuildDisconnectPopup(const UiFactory& ui, engine::Scene& scene, engine::GameObject& modals) {
   UiFactory::ThemedModal window = ui.Modal(modals, "DisconnectPopup", "Ви більше не за столом");
   auto& popup = scene.CreateRoot("DisconnectReason").AddComponent<DisconnectReasonPopup>();
   popup.modalWindow = &window.window;
@@ -125,7 +126,7 @@ void BuildDisconnectPopup(const UiFactory& ui, engine::Scene& scene, engine::Gam
   // Every way of closing the window clears the on-screen flag.
   window.window.onClose.Add([self = engine::Ref<DisconnectReasonPopup>(&popup)] {
     if (self) self->Hide();
-  });
+  });  return popup;
 }
 
 }  // namespace
@@ -147,19 +148,25 @@ MainScene::Places MainScene::BuildFrame(engine::Scene& scene) {
   UiFactory::ThemedModal errorWindow = ui.Modal(modals, "ListenerErrorWindow", "Помилка");
   ProfileScreen& profile = BuildProfile(ui, profilePlace, modals, errorWindow.window);
   BuildVersionGate(ui, scene, modals, errorWindow.window);
-  BuildDisconnectPopup(ui, scene, modals);
+  DisconnectReasonPopup& disconnectPopup = BuildDisconnectPopup(ui, scene, modals);
   // The error window stays above the other popups.
   errorWindow.window.gameObject().SetAsLastSibling();
-  return Places{lobby, history, modals, profile, errorWindow.window, tabs.view};
+  return Places{lobby, history, modals, profile, errorWindow.window, tabs.view, disconnectPopup};
 }
 
 void MainScene::Build(engine::Scene& scene) {
   Places places = BuildFrame(scene);
   const UiFactory ui;
   TablesScreen& tables = LobbyScreens::BuildLobby(ui, places.lobby, places.modals, places.listenerErrorWindow);
+  // A join that ends in the lobby says why in the same popup as a connection that ended.
+  tables.OnJoinRefused.Add([popup = engine::Ref<DisconnectReasonPopup>(&places.disconnectPopup)](DisconnectReason reason) {
+    if (popup) popup->Show(reason);
+  });
   LobbyScreens::BuildHistory(ui, places.history, tables);
   LobbyScreens::BuildLastActiveGamePopup(ui, places.modals, tables, places.profile);
   // Back from a table, the player finds the tab he left.
   places.sections.gameObject().AddComponent<TabMemoryHelper>().tabView = &places.sections;
+  // A refused join's reason stands over the details panel it was started from.
+  if (places.disconnectPopup.modalWindow) places.disconnectPopup.modalWindow->gameObject().SetAsLastSibling();
   places.listenerErrorWindow.gameObject().SetAsLastSibling();
 }

@@ -8,6 +8,7 @@ namespace uikit {
 class ModalWindow;
 class TabView;
 }
+class DisconnectReasonPopup;
 class ProfileScreen;
 
 // "MainScene", where a signed-in player lands and where the client returns when a table
@@ -25,6 +26,7 @@ class MainScene {
     ProfileScreen& profile;       // LastActiveGameId for the last-active-game offer
     uikit::ModalWindow& listenerErrorWindow;  // the error window of every listening screen
     uikit::TabView& sections;                 // the lobby's and the history's tabs
+    DisconnectReasonPopup& disconnectPopup;   // why a table connection or a join ended
   };
 
   static void Build(engine::Scene& scene);

@@ -189,7 +189,7 @@ std::string ScriptedSession::ReadServerOfTable() {
 std::string ScriptedSession::ConnectToServer() {
   if (!serverRead_.IsCompletedSuccessfully()) return "server read " + serverRead_.Error();
   std::string error;
-  auto args = GameServerConnection::ArgsFor(settings_.tableId, serverRead_.Result(), error);
+  auto args = GameServerConnection::ArgsFor(settings_.tableId, serverRead_.Result(), engine::Time::UtcNow(), error);
   if (!args) return error;
   ClientConnectionArgs::current = std::make_shared<ClientConnectionArgs>(std::move(*args));
   Print("server " + ClientConnectionArgs::current->serverIp + " " + std::to_string(ClientConnectionArgs::current->serverPort));

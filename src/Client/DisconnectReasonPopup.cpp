@@ -37,11 +37,16 @@ void DisconnectReasonPopup::Awake() {
     if (modalWindow) modalWindow->Hide();
     return;
   }
+  Show(reason);
+  StaticLinkingFields::disconnectReason = DisconnectReason::Silent;
+}
+
+void DisconnectReasonPopup::Show(DisconnectReason reason) {
+  if (reason == DisconnectReason::Silent || reason == DisconnectReason::ManualDisconnect) return;
   if (reasonText) reasonText->SetText(MessageFor(reason));
   if (modalWindow) modalWindow->Show();
   StaticLinkingFields::disconnectReasonIsOnScreen = true;
   onScreen_ = true;
-  StaticLinkingFields::disconnectReason = DisconnectReason::Silent;
 }
 
 void DisconnectReasonPopup::Hide() {

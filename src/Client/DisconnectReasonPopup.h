@@ -11,7 +11,8 @@
 // Shows once, when its scene starts, why the last table connection ended: the text of the
 // reason stored in StaticLinkingFields::disconnectReason, in a modal window. Showing consumes
 // the reason (it becomes Silent) and marks the popup as on screen until Hide or its destruction. Silent and
-// ManualDisconnect show nothing and leave the stored reason as it is.
+// ManualDisconnect show nothing and leave the stored reason as it is. A join refused before it
+// left the scene (Show) uses the same window and texts.
 class DisconnectReasonPopup : public engine::Component {
  public:
   // Scene settings.
@@ -32,6 +33,9 @@ class DisconnectReasonPopup : public engine::Component {
 
   // Bound to the popup's close control.
   void Hide();
+  // Shows the text of `reason` now, as if a connection had just ended with it (Silent and
+  // ManualDisconnect show nothing); the stored reason is left as it is.
+  void Show(DisconnectReason reason);
   // The text shown for a reason.
   const std::string& MessageFor(DisconnectReason reason) const;
 

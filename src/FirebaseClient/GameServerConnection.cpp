@@ -1,11 +1,10 @@
 #include "FirebaseClient/GameServerConnection.h"
 
-#include <cstdint>
-
 #include "FirebaseClient/FirebaseObjects.h"
+#include "FirebaseClient/ServerLease.h"
 
 std::optional<ClientConnectionArgs> GameServerConnection::ArgsFor(const std::string& tableId, const backend::Document& serverDocument,
-                                                                  std::string& error) {
+                                                                  std::chrono::system_clock::time_point now, std::string& error) {
   const auto server = serverDocument.ToRecord<GameServerData>();
   if (!server) {
     error = "Server data not found: " + serverDocument.id();
@@ -16,5 +15,19 @@ std::optional<ClientConnectionArgs> GameServerConnection::ArgsFor(const std::str
     error = "Server data has no port: " + serverDocument.id();
     return std::nullopt;
   }
-  return ClientConnectionArgs(tableId, server->IpAddress, port, serverDocument.FieldAs<std::string>("CertSha256").value_or(""));
+  if (!ServerLease::IsLive(*server, now)) {
+    error = CannotConnect(server->IpAddress, port, "server " + serverDocument.id() + " is not running (its lease is not live)");
+    return std::nullopt;
+  }
+  std::string fingerprint = serverDocument.FieldAs<std::string>("CertSha256").value_or("");
+  // The connection trusts nothing but this pin.
+  if (fingerprint.empty()) {
+    error = "Server data has no certificate fingerprint: " + serverDocument.id();
+    return std::nullopt;
+  }
+  return ClientConnectionArgs(tableId, server->IpAddress, port, std::move(fingerprint));
+}
+
+std::string GameServerConnection::CannotConnect(const std::string& address, std::uint16_t port, const std::string& why) {
+  return "cannot connect to the table server at " + address + ":" + std::to_string(port) + ": " + why;
 }

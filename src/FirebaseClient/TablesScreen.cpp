@@ -291,23 +291,14 @@ void TablesScreen::ConnectToTable(const std::string& tableId, const TableRecord&
   if (preparingToSwitchScene) return;
   const auto listed = tables.find(tableId);
   const TableRecord record = listed != tables.end() ? listed->second : fetchedRecord;
-  if (!record) {
-    engine::Log::Error("Table not found: " + tableId);
-    return;
-  }
-  if (record->GameServerId.empty()) {
-    engine::Log::Error("Table game server not found: " + tableId);
-    return;
-  }
+  if (!record) return RefuseJoin(DisconnectReason::TableNotFound, "Table not found: " + tableId);
+  if (record->GameServerId.empty()) return RefuseJoin(DisconnectReason::TableNotFound, "Table game server not found: " + tableId);
   BeginJoin(record);
 }
 
 void TablesScreen::BeginJoin(const TableRecord& record) {
   backend::Documents* db = FirebaseIntegration::Db();
-  if (db == nullptr) {
-    engine::Log::Error("Server data not read: the backend is not connected");
-    return;
-  }
+  if (db == nullptr) return RefuseJoin(DisconnectReason::InternalError, "Server data not read: the backend is not connected");
   preparingToSwitchScene = true;
   const unsigned generation = ++joinGeneration;
   // Never from a local copy: the address and certificate must be the server's current ones.
@@ -329,8 +320,8 @@ void TablesScreen::BeginJoin(const TableRecord& record) {
 
 void TablesScreen::OnJoinTimedOut(unsigned generation) {
   if (joinGeneration != generation || !preparingToSwitchScene) return;
-  engine::Log::Error("Server data read timed out after " + std::to_string(static_cast<int>(serverReadTimeout)) + " s");
   StopJoin();
+  RefuseJoin(DisconnectReason::InternalError, "Server data read timed out after " + std::to_string(static_cast<int>(serverReadTimeout)) + " s");
 }
 
 void TablesScreen::StopJoin() {
@@ -339,23 +330,26 @@ void TablesScreen::StopJoin() {
   joinTimeout.Stop();
 }
 
+void TablesScreen::RefuseJoin(DisconnectReason reason, const std::string& error) {
+  engine::Log::Error(error);
+  OnJoinRefused.Raise(reason);
+}
+
 void TablesScreen::FinishJoin(const tasks::Task<backend::Document>& read, const TableRecord& record) {
   if (!read.IsCompletedSuccessfully()) {
     StopJoin();
-    engine::Log::Error(read.IsFaulted() ? read.Error() : "Server data read was canceled: " + record->GameServerId);
-    return;
+    return RefuseJoin(DisconnectReason::InternalError, read.IsFaulted() ? read.Error() : "Server data read was canceled: " + record->GameServerId);
   }
   std::string error;
-  auto args = GameServerConnection::ArgsFor(record->Id, read.Result(), error);
+  // A server that stopped or died is refused here rather than after the connection's time-out.
+  auto args = GameServerConnection::ArgsFor(record->Id, read.Result(), engine::Time::UtcNow(), error);
   if (!args) {
     StopJoin();
-    engine::Log::Error(error);
-    return;
+    return RefuseJoin(DisconnectReason::InternalError, error);
   }
   if (!sceneSwitcher || !runtime().scenes().IsRegistered(sceneSwitcher->sceneName)) {
     StopJoin();
-    engine::Log::Error("No network scene to switch to");
-    return;
+    return RefuseJoin(DisconnectReason::InternalError, "No network scene to switch to");
   }
   ClientConnectionArgs::current = std::make_shared<ClientConnectionArgs>(std::move(*args));
   joinTimeout.Stop();

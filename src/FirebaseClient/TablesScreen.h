@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "Core/DisconnectReason.h"
 #include "Core/SceneSwitcher.h"
 #include "FirebaseClient/FirebaseListenerBase.h"
 #include "FirebaseClient/FirebaseObjects.h"
@@ -52,6 +53,9 @@ class TablesScreen : public FirebaseListenerBase {
   engine::Event<const std::string&> OnSetupChanged;
   // Raised when a listed table was removed; its record is still in Tables.
   engine::Event<const std::string&> OnSetupRemoved;
+  // Raised when a join ends without leaving the lobby, with the reason the user is shown (the
+  // scene shows it in the disconnect popup); the failure itself is logged.
+  engine::Event<DisconnectReason> OnJoinRefused;
 
   // Table id -> latest readable record, whatever its status.
   const std::unordered_map<std::string, TableRecord>& Tables() const { return tables; }
@@ -69,8 +73,9 @@ class TablesScreen : public FirebaseListenerBase {
   void ShowGameModeMenu(engine::GameObject* tabMenu);
   void ReturnToPlayMenu();
 
-  // Joins a listed table: one join at a time; a table without a record or a game server is
-  // logged and nothing else happens.
+  // Joins a listed table: one join at a time. A table without a record or a game server, and a
+  // server that cannot be read or is not running (its lease is not live), end the join at once:
+  // logged and raised through OnJoinRefused.
   void ConnectToTable(const std::string& tableId);
   // The same for a table whose record the caller fetched itself and the lobby may not list yet.
   void ConnectToTable(const std::string& tableId, const TableRecord& fetchedRecord);
@@ -111,6 +116,7 @@ class TablesScreen : public FirebaseListenerBase {
   void BeginJoin(const TableRecord& record);
   void FinishJoin(const tasks::Task<backend::Document>& read, const TableRecord& record);
   void StopJoin();
+  void RefuseJoin(DisconnectReason reason, const std::string& error);
   void OnJoinTimedOut(unsigned generation);
 
   std::unordered_map<std::string, TableRecord> tables;

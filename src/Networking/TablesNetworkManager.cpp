@@ -2,6 +2,7 @@
 
 #include "Core/ClientConnectionArgs.h"
 #include "Core/StaticLinkingFields.h"
+#include "FirebaseClient/GameServerConnection.h"
 #include "GameStartup/GameStartup.h"
 #include "Networking/ClientSceneLoader.h"
 #include "Networking/FirebaseAuthenticator.h"
@@ -95,10 +96,12 @@ void TablesNetworkManager::OnClientConnect() {
 void TablesNetworkManager::OnClientDisconnect() {}
 void TablesNetworkManager::OnClientError(const std::string& error) {
   // A transport error before the server answered: it was never reached (refused, timed out,
-  // not the pinned certificate). The server's own refusals come with a reason instead.
+  // not the pinned certificate). The server's own refusals come with a reason instead; this one
+  // is stored too, so that the popup of the scene the client returns to says why.
   if (StaticLinkingFields::connectionWasSuccessful || StaticLinkingFields::disconnectReason != DisconnectReason::Silent) return;
-  connectFailure_ = "cannot connect to the table server at " + networkAddress + ":" + std::to_string(port) + ": " + error;
+  connectFailure_ = GameServerConnection::CannotConnect(networkAddress, port, error);
   engine::Log::Error(connectFailure_);
+  StaticLinkingFields::disconnectReason = DisconnectReason::InternalError;
 }
 void TablesNetworkManager::OnClientNotReady() {}
 

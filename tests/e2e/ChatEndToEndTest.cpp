@@ -3,6 +3,7 @@
 // is driven as a player drives it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,7 +57,7 @@ class ChatEndToEndTest : public EndToEndTest {
     const auto signedIn = FirebaseIntegration::Auth()->SignIn(kEmail, kPassword);
     ASSERT_TRUE(PumpUntil([&] { return signedIn.IsCompleted() && FirebaseIntegration::User() != nullptr; })) << signedIn.Error();
     std::string error;
-    auto args = GameServerConnection::ArgsFor(tableId, Read(std::string("servers/") + kServerId), error);
+    auto args = GameServerConnection::ArgsFor(tableId, Read(std::string("servers/") + kServerId), std::chrono::system_clock::now(), error);
     ASSERT_TRUE(args) << error;
     ClientConnectionArgs::current = std::make_shared<ClientConnectionArgs>(std::move(*args));
     runtime.scenes().LoadScene(ClientScenes::kNetworkScene);

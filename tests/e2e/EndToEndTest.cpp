@@ -82,7 +82,9 @@ ScriptedRun RunScripted(const std::vector<std::string>& arguments) {
 }
 
 // A server that is down, or a record whose address listens but never answers, is reported at
-// once (not after the step's time-out) with the address the client tried.
+// once (not after the step's time-out) with the address the client tried: a stopped server (its
+// lease released) before any connection, one that died behind a live lease when the connection
+// is refused, one that hangs after the connection's time-out.
 TEST_F(EndToEndTest, AClientWhoseServerCannotBeReachedSaysSoWithTheAddressItTried) {
   auto server = StartServer(SEKA_E2E_SERVER);
   ASSERT_TRUE(server);
@@ -103,10 +105,21 @@ TEST_F(EndToEndTest, AClientWhoseServerCannotBeReachedSaysSoWithTheAddressItTrie
 
   struct Case {
     int port;
+    bool liveLease;
     std::string reason;
   };
-  for (const Case& c : {Case{stoppedPort, ""}, Case{silentPort, "connecting to 127.0.0.1:" + std::to_string(silentPort) + " timed out"}}) {
-    ASSERT_TRUE(Await(Service().documents().DocAt(std::string("servers/") + kServerId).Update({{"Port", c.port}})).IsCompletedSuccessfully());
+  const Case cases[] = {
+      {stoppedPort, false, std::string("server ") + kServerId + " is not running (its lease is not live)"},
+      {stoppedPort, true, ""},
+      {silentPort, true, "connecting to 127.0.0.1:" + std::to_string(silentPort) + " timed out"},
+  };
+  for (const Case& c : cases) {
+    backend::Map record{{"Port", c.port}};
+    if (c.liveLease) {
+      record["LeaseHolder"] = "1@a-host-that-hangs";
+      record["LeaseExpiresAt"] = backend::ToValue(std::chrono::system_clock::now() + std::chrono::hours(1));
+    }
+    ASSERT_TRUE(Await(Service().documents().DocAt(std::string("servers/") + kServerId).Update(std::move(record))).IsCompletedSuccessfully());
     const ScriptedRun run = RunScripted({"--headless", "--backend", backendUrl, "--backend-pin", backendPin, "--profile", dir.File("profile"), "--email", kEmail,
                                          "--password", kPassword, "--table", tableId, "--step-timeout", "120", "--script", "await admitted; leave"});
     ASSERT_FALSE(run.lines.empty());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Client/DisconnectReasonPopup.h"
 #include "Core/ClientConnectionArgs.h"
 #include "Core/StaticLinkingFields.h"
 #include "FirebaseClient/LastActiveGamePopup.h"
@@ -85,6 +86,15 @@ class LobbyScreensTest : public screenstest::ScreensTest {
     WriteTable("n1", "Нічна сека", 5, 2, TableGameMode::Poker21);
     WriteTable("n2", "Швидка", 3, 5, TableGameMode::Poker21);
   }
+
+  // The disconnect popup of the open main scene, once it is on screen (null before).
+  const DisconnectReasonPopup* ShownDisconnectPopup() {
+    engine::Scene* main = SceneNamed("MainScene");
+    engine::GameObject* root = main != nullptr ? main->Find("DisconnectReason") : nullptr;
+    const DisconnectReasonPopup* popup = root != nullptr ? root->GetComponent<DisconnectReasonPopup>() : nullptr;
+    return popup != nullptr && popup->modalWindow && popup->modalWindow->isOn() ? popup : nullptr;
+  }
+  static constexpr const char* kServerFailureText = "На сервері сталася помилка. Спробуйте пізніше.";
 
   system_clock::time_point now = sys_days(year(2030) / 3 / 14) + hours(18);
   std::string userId;
@@ -272,6 +282,62 @@ TEST_F(LobbyScreensTest, TheOfferIsMadeOnlyAfterASuccessfulConnectionAndForAnAct
   ASSERT_TRUE(StaticLinkingFields::disconnectReasonIsOnScreen);
   reopen();
   EXPECT_FALSE(StaticLinkingFields::disconnectReasonIsOnScreen);
+}
+
+// The play button of a table whose server is down (its record live, nothing listening): the
+// client tries, comes back to the lobby and says why within the connection's 5 s, and the lobby
+// works as before.
+TEST_F(LobbyScreensTest, AJoinOfATableWhoseServerIsDownSaysWhyWithinSecondsAndTheLobbyStaysUsable) {
+  WriteTable("t1", "Київ 1", 1, 2);
+  ExpectOk(Service()->documents().Collection("servers").Doc("s1").Update({{"Port", 1}}));  // nothing listens there
+  SignedIn();
+  ASSERT_TRUE(PumpUntil([&] { return Lobby().firstFetchCompleted() && Lobby().FindEntry("t1") != nullptr; }));
+  const auto openDetails = [&] {
+    Click(Object("MainScene", std::string(kLobbyPlace) + "/PlayMenu/Poker36"));
+    Click(Object("MainScene", std::string(kLobbyPlace) + "/Poker36Menu/Tables/List/Content").child(0));
+    return Get<PokerTableInfoViewGUI>("MainScene", "Canvas/Modals/TableDetails").isShown();
+  };
+  ASSERT_TRUE(openDetails());
+  Click(Object("MainScene", "Canvas/Modals/TableDetails/Panel/Play"));
+  const auto clicked = steady_clock::now();
+  ASSERT_TRUE(PumpUntil([&] { return mainSceneBuilds == 2 && ShownDisconnectPopup() != nullptr; }, milliseconds(6000)));
+  EXPECT_LT(steady_clock::now() - clicked, seconds(5));
+  EXPECT_EQ(ShownDisconnectPopup()->reasonText->text(), kServerFailureText);
+  EXPECT_TRUE(log.Contains("cannot connect to the table server at 127.0.0.1:1: ", engine::LogLevel::Error));
+  Render("main-join-server-down");
+
+  Click(Object("MainScene", "Canvas/Modals/DisconnectPopup/Panel/Buttons/Confirm"));
+  EXPECT_EQ(ShownDisconnectPopup(), nullptr);
+  EXPECT_FALSE(StaticLinkingFields::disconnectReasonIsOnScreen);
+  ASSERT_TRUE(PumpUntil([&] { return Lobby().firstFetchCompleted() && Lobby().FindEntry("t1") != nullptr; }));
+  EXPECT_TRUE(openDetails());
+}
+
+// A table whose server stopped (its lease released), offered as the last active one: the join is
+// refused as soon as the server's record is read, in the lobby, with the same popup.
+TEST_F(LobbyScreensTest, AJoinOfATableWhoseServerStoppedIsRefusedAtOnceInTheLobby) {
+  WriteTable("t1", "Київ 1", 1, 2);
+  ExpectOk(Service()->documents().Collection("servers").Doc("s1").Update({{"LeaseHolder", ""}}));
+  const std::string id = MakeAccount("anna@example.com", "secret1");
+  ExpectOk(Service()->documents().DocAt("users/" + id + "/states/readonly").Update({{"activeGame", "t1"}}));
+  StartClient();
+  SignInThroughScreen("anna@example.com", "secret1");
+  ASSERT_TRUE(WaitForScene(ClientScenes::kOfflineScene));
+  auto& offer = Get<uikit::ModalWindow>("MainScene", "Canvas/Modals/LastActiveGame");
+  driver.StepSeconds(3);
+  ASSERT_TRUE(PumpUntil([&] { return offer.isOn(); }));
+  EXPECT_EQ(Lobby().FindEntry("t1"), nullptr);  // not listed: its server is not running
+
+  Click(Object("MainScene", "Canvas/Modals/LastActiveGame/Panel/Buttons/Confirm"));
+  ASSERT_TRUE(PumpUntil([&] { return ShownDisconnectPopup() != nullptr; }, milliseconds(2000)));
+  EXPECT_EQ(ShownDisconnectPopup()->reasonText->text(), kServerFailureText);
+  EXPECT_TRUE(log.Contains("cannot connect to the table server at 127.0.0.1:7777: server s1 is not running", engine::LogLevel::Error));
+  EXPECT_EQ(SceneNamed(ClientScenes::kNetworkScene), nullptr);
+  EXPECT_EQ(mainSceneBuilds, 1);
+  Render("main-join-server-stopped");
+  Click(Object("MainScene", "Canvas/Modals/DisconnectPopup/Panel/Buttons/Confirm"));
+  EXPECT_EQ(ShownDisconnectPopup(), nullptr);
+  EXPECT_FALSE(Lobby().isPreparingToSwitchScene());
 }
 
 }  // namespace

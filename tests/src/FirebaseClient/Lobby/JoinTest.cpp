@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include "LobbyTestSupport.h"
 
@@ -13,10 +15,11 @@ constexpr const char* kPin = "7f9c2ba4e88f827d616045507605853ed73b8093f6efbc88eb
 
 class JoinTest : public LobbyTest {
  protected:
-  void WriteServer(const std::string& id, int port) {
+  void WriteServer(const std::string& id, int port, backend::Map changes = {}) {
     backend::Map fields = LiveServerFields(id);
     fields["Port"] = port;
     fields["CertSha256"] = kPin;
+    for (auto& [name, value] : changes) fields[name] = std::move(value);
     ExpectOk(service->documents().Collection("servers").Doc(id).Set(std::move(fields)));
   }
   PokerTableSetup OnServer(const std::string& id, const std::string& server) {
@@ -27,11 +30,15 @@ class JoinTest : public LobbyTest {
   void Listed(std::initializer_list<PokerTableSetup> records) {
     for (const auto& record : records) Write(record);
     BuildLobby();
+    screen->OnJoinRefused.Add([this](DisconnectReason reason) { refusals.push_back(reason); });
     ASSERT_TRUE(PumpUntil([&] { return screen->Tables().size() == records.size(); }));
   }
   bool WaitForJoinToEnd() {
     return PumpUntil([&] { return !screen->isPreparingToSwitchScene(); });
   }
+
+  // The reasons the lobby gave the user for the joins that ended in it, in order.
+  std::vector<DisconnectReason> refusals;
 };
 
 TEST_F(JoinTest, AJoinReadsTheServerAndHandsItsAddressAndPinnedFingerprintToTheConnection) {
@@ -71,12 +78,48 @@ TEST_F(JoinTest, AJoinThatCannotStartOrFailsIsLoggedAndCanBeTriedAgain) {
   EXPECT_TRUE(log.Contains("Server data not found: s9", LogLevel::Error));
   EXPECT_EQ(networkLoads, 0);
   EXPECT_EQ(ClientConnectionArgs::current, nullptr);
+  // Each of them is told to the user, not only logged.
+  using enum DisconnectReason;
+  EXPECT_EQ(refusals, (std::vector<DisconnectReason>{TableNotFound, TableNotFound, InternalError, InternalError}));
 
   // Once the server exists, the same join goes through.
   WriteServer("s9", 7000);
   screen->ConnectToTable("gone");
   ASSERT_TRUE(PumpUntil([&] { return networkLoads == 1; }));
   EXPECT_EQ(ClientConnectionArgs::current->serverPort, 7000);
+}
+
+// A server that stopped or died (its lease released or run out) is refused as soon as its record
+// is read: the join does not leave for a connection that could only time out.
+TEST_F(JoinTest, AServerThatIsNotRunningOrHasNoPinIsRefusedAtOnceWithTheAddress) {
+  struct Case {
+    const char* server;
+    backend::Map changes;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"released", {{"LeaseHolder", ""}}, "cannot connect to the table server at 127.0.0.1:7001: server released is not running"},
+      {"expired", {{"LeaseExpiresAt", backend::ToValue(std::chrono::system_clock::now() - std::chrono::seconds(1))}},
+       "cannot connect to the table server at 127.0.0.1:7001: server expired is not running"},
+      {"unpinned", {{"CertSha256", ""}}, "Server data has no certificate fingerprint: unpinned"},
+  };
+  for (const Case& c : cases) WriteServer(c.server, 7001, c.changes);
+  Listed({OnServer("t-released", "released"), OnServer("t-expired", "expired"), OnServer("t-unpinned", "unpinned")});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.server);
+    refusals.clear();
+    screen->ConnectToTable(std::string("t-") + c.server);
+    ASSERT_TRUE(WaitForJoinToEnd());
+    EXPECT_TRUE(log.Contains(c.error, LogLevel::Error));
+    EXPECT_EQ(refusals, std::vector<DisconnectReason>{DisconnectReason::InternalError});
+  }
+  Settle();
+  EXPECT_EQ(networkLoads, 0);
+
+  // A server that claims its id again is joined.
+  WriteServer("expired", 7001);
+  screen->ConnectToTable("t-expired");
+  ASSERT_TRUE(PumpUntil([&] { return networkLoads == 1; }));
 }
 
 TEST_F(JoinTest, AServerReadThatDoesNotAnswerGivesUpInBoundedTimeAndItsLateAnswerIsDropped) {
@@ -90,6 +133,7 @@ TEST_F(JoinTest, AServerReadThatDoesNotAnswerGivesUpInBoundedTimeAndItsLateAnswe
   driver.Step(4.5);
   EXPECT_FALSE(screen->isPreparingToSwitchScene());
   EXPECT_TRUE(log.Contains("Server data read timed out", LogLevel::Error));
+  EXPECT_EQ(refusals, std::vector<DisconnectReason>{DisconnectReason::InternalError});
 
   storageControl->Release();
   Settle();
