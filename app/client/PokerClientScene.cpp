@@ -22,6 +22,7 @@
 #include "Client/Poker/PokerSoundsManager.h"
 #include "Client/Poker/PokerTableGUI.h"
 #include "Client/Poker/ShrinkToFitText.h"
+#include "Client/Poker/UniformTextSize.h"
 #include "Client/UiFactory.h"
 #include "Client/UiRect.h"
 #include "Core/TableGameMode.h"
@@ -71,6 +72,7 @@ constexpr float kSeatRadiusX = 800;
 constexpr float kSeatRadiusY = 390;
 // A seat's bet chip stands this far from the centre towards the seat.
 constexpr float kChipReach = 0.5f;
+constexpr float kBetChipSize = 72;
 constexpr Vector2 kSeatSize{250, 236};
 constexpr Vector2 kCardSize{76, 106};
 // How far above or below a seat's centre its chat bubbles stand: beyond the badge above and the
@@ -235,17 +237,38 @@ void BuildCard(const Kit& kit, GameObject& parent, PokerPlayerGUI& seat, int ind
 // Where a chat bubble of `size` stands in a seat view built on its anchor: on the seat's side
 // towards the table's middle (beside a seat at the table's ends, above the bottom seats and
 // below the top ones), so that it stays on the felt, clear of the seat's cards and badge, and
-// never meets a neighbour's bubble.
+// never meets a neighbour's bubble. The seat's bet chip stands on that side too: a bubble that
+// would cover it moves off it, sideways or up or down, whichever is the shorter way that also
+// keeps off the seat itself.
 Vector2 BubblePlace(const GameObject& seat, Vector2 size) {
   const GameObject* anchor = seat.parent();
   const Vector2 at = anchor != nullptr ? anchor->transform().anchoredPosition() - look::kTableCentre : Vector2{0, -1};
   const float across = at.x / look::kSeatRadiusX;
   const float upDown = at.y / look::kSeatRadiusY;
+  Vector2 place{0, upDown > 0 ? -look::kBubbleReach : look::kBubbleReach};
   if (std::abs(across) > 0.5f) {
     const float reach = look::kSeatSize.x / 2 + size.x / 2 + 12;
-    return {across > 0 ? -reach : reach, -42};
+    place = {across > 0 ? -reach : reach, -42};
   }
-  return {0, upDown > 0 ? -look::kBubbleReach : look::kBubbleReach};
+
+  // In the seat's own units (the bottom seat is drawn larger).
+  const float scale = anchor != nullptr ? anchor->transform().localScale().x : 1.0f;
+  const Vector2 chip = at * ((look::kChipReach - 1) / scale);
+  const float chipHalf = look::kBetChipSize / 2 / scale + 8;
+  const auto clear = [&](Vector2 p) {
+    const bool offChip = std::abs(p.x - chip.x) >= size.x / 2 + chipHalf || std::abs(p.y - chip.y) >= size.y / 2 + chipHalf;
+    const bool offSeat = std::abs(p.x) >= (size.x + look::kSeatSize.x) / 2 || std::abs(p.y) >= (size.y + look::kSeatSize.y) / 2;
+    return offChip && offSeat;
+  };
+  if (clear(place)) return place;
+  const Vector2 sideways{chip.x >= place.x ? chip.x - chipHalf - size.x / 2 : chip.x + chipHalf + size.x / 2, place.y};
+  const Vector2 upOrDown{place.x, chip.y >= place.y ? chip.y - chipHalf - size.y / 2 : chip.y + chipHalf + size.y / 2};
+  const bool sidewaysClear = clear(sideways);
+  const bool upOrDownClear = clear(upOrDown);
+  if (sidewaysClear && upOrDownClear) return std::abs(sideways.x - place.x) <= std::abs(upOrDown.y - place.y) ? sideways : upOrDown;
+  if (sidewaysClear) return sideways;
+  if (upOrDownClear) return upOrDown;
+  return place;
 }
 
 // One seat view: the player's avatar, name, balance, cards, marks, bars and bubbles; the
@@ -322,10 +345,11 @@ void BuildSeat(const Kit& kit, GameObject& root) {
   messageGui.messageText = &Kit::Label(Kit::Fill(message, "Text"), "", look::kCaption, look::kRaise, ui::TextAnchor::MiddleCenter, true);
   seat.message = &messageGui;
 
-  GameObject& win = Kit::Place(player, "WinBanner", {0, 50}, {232, 86});
+  // Over the winner's plate, below his cards, which the table looks at while the win shows.
+  GameObject& win = Kit::Place(player, "WinBanner", {0, -52}, {254, 92});
   kit.Pill(win, look::kGold);
   Kit::Label(Kit::Place(win, "Caption", {0, 20}, {220, 30}), "ВИГРАШ", look::kCaption, Color{0.22f, 0.14f, 0.02f, 1}, ui::TextAnchor::MiddleCenter, true);
-  seat.winValueText = &Kit::Number(Kit::Place(win, "Value", {0, -14}, {212, 42}), 36, Color{0.22f, 0.14f, 0.02f, 1});
+  seat.winValueText = &Kit::Number(Kit::Place(win, "Value", {0, -14}, {220, 46}), 38, Color{0.22f, 0.14f, 0.02f, 1});
   seat.winMessage = &win;
 
   GameObject& reserved = Kit::Fill(root, "Reserved");
@@ -507,6 +531,8 @@ PokerControlsGUI& BuildControls(const Kit& kit, GameObject& parent, GameObject& 
   row.SetChildAlignment(ui::TextAnchor::MiddleRight);
   row.SetChildControl(false, false);
   row.SetChildForceExpand(false, false);
+  // The move captions read as one row: one size, the largest that fits the longest.
+  turn.AddComponent<UniformTextSize>();
   controls.turnUI = &turn;
   struct Move {
     const char* name;
@@ -618,7 +644,7 @@ void PokerClientScene::Build(engine::Scene& scene) {
   GameObject& seats = Kit::Fill(tableView, "Seats");
   BuildSeatAnchors(seats, view);
   view.playerTemplate = [kit](GameObject& root) { BuildSeat(kit, root); };
-  view.chipTemplate = [kit](GameObject& root) { BuildChip(kit, root, 72); };
+  view.chipTemplate = [kit](GameObject& root) { BuildChip(kit, root, look::kBetChipSize); };
   view.remainderChipGUI = tableChip("RemainderChip", look::kTableCentre, 72);
 
   GameObject& deck = Kit::Place(tableView, "Deck", {0, 0}, look::kCardSize);

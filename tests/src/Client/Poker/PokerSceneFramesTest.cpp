@@ -68,7 +68,7 @@ class PokerSceneFramesTest : public ::testing::Test {
 
 TEST_F(PokerSceneFramesTest, TheBuyInTheDealAndATurnWithTheRaiseWindowOpen) {
   scene.SeatOpponent("alice", 0);
-  scene.SeatOpponent("bob", 1);
+  scene.SeatOpponent("bob", 5);  // across the table from the local player, at the top
   scene.JoinLocal();
   scene.Step();
   ASSERT_TRUE(scene.Click(scene.View().Seat(2)->freeSeatButton->gameObject()));
@@ -89,14 +89,14 @@ TEST_F(PokerSceneFramesTest, TheBuyInTheDealAndATurnWithTheRaiseWindowOpen) {
   // The opponents talk over their dealt seats: a line and an emoji.
   PokerPlayerGUI& alice = *scene.SeatOf("alice");
   PokerPlayerGUI& bob = *scene.SeatOf("bob");
-  scene.game.Client("alice")->Replica<ChatManager>(*scene.game.table)->SendChatMessageCmd("Добрий вечір, панове!");
-  scene.game.Client("bob")->Replica<ChatManager>(*scene.game.table)->SendEmojiCmd(4);
-  ASSERT_TRUE(scene.RunUntil([&] { return Me::Shown(alice.sentMessageBox.get()) && Me::Shown(&bob.emojiImage->gameObject()); }, 2));
+  scene.game.Client("bob")->Replica<ChatManager>(*scene.game.table)->SendChatMessageCmd("Добрий вечір, панове!");
+  scene.game.Client("alice")->Replica<ChatManager>(*scene.game.table)->SendEmojiCmd(4);
+  ASSERT_TRUE(scene.RunUntil([&] { return Me::Shown(bob.sentMessageBox.get()) && Me::Shown(&alice.emojiImage->gameObject()); }, 2));
   Render("chat");
   Render("chat", 1280, 720);
   ExpectInsideCanvas(scene.canvas->gameObject());
-  const engine::Rect line = alice.sentMessageBox->transform().worldRect();
-  const engine::Rect face = bob.emojiImage->transform().worldRect();
+  const engine::Rect line = bob.sentMessageBox->transform().worldRect();
+  const engine::Rect face = alice.emojiImage->transform().worldRect();
   EXPECT_TRUE(line.y > face.y + face.height || face.y > line.y + line.height || line.x > face.x + face.width || face.x > line.x + line.width)
       << "each bubble stays by its own seat";
 
@@ -108,6 +108,13 @@ TEST_F(PokerSceneFramesTest, TheBuyInTheDealAndATurnWithTheRaiseWindowOpen) {
   Render("raise");
   Render("raise", 1280, 720);
   ExpectInsideCanvas(scene.canvas->gameObject());
+  // The move buttons' captions, shown or not, are one size, and each fits its button.
+  const std::vector<ui::Text*> captions = scene.Find("Controls/InTable/InGame/Turn")->GetComponentsInChildren<ui::Text>(true);
+  ASSERT_EQ(captions.size(), 6u);
+  for (const ui::Text* caption : captions) {
+    EXPECT_EQ(caption->fontSize(), captions.front()->fontSize()) << caption->text();
+    EXPECT_LE(caption->preferredWidth(), caption->transform().worldRect().width + 0.5f) << caption->text();
+  }
 }
 
 TEST_F(PokerSceneFramesTest, TheSwaraWindowAndTheWinBanner) {

@@ -72,5 +72,40 @@ TEST(PokerTableViewTest, ALeavingLocalPlayerTurnsTheTableBackAndHisSeatShowsNoth
   EXPECT_FALSE(left->chipGUI->gameObject().activeSelf());
 }
 
+// What a seat shows for a few seconds stands beside what the player wants to see meanwhile, at
+// every table size: the chat line and the emoji leave the seat's bet chip in sight, the win
+// banner the winner's cards; and all of them stay on the screen.
+TEST(PokerTableViewTest, AtEveryTableSizeTheBubblesLeaveTheBetChipAndTheBannerTheCardsInSight) {
+  const auto overlap = [](const engine::Rect& a, const engine::Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  };
+  const auto inside = [](const engine::Rect& r, const engine::Rect& canvas) {
+    return r.x >= canvas.x - 0.5f && r.y >= canvas.y - 0.5f && r.x + r.width <= canvas.x + canvas.width + 0.5f &&
+           r.y + r.height <= canvas.y + canvas.height + 0.5f;
+  };
+  for (int seats = 2; seats <= 9; ++seats) {
+    pokertest::PokerTableOptions options = Seats(seats);
+    options.maxTotalPlayers = seats + 2;
+    PokerSceneFixture scene(options);
+    scene.JoinLocal();
+    scene.Step();
+    ASSERT_TRUE(scene.View().IsInitialized());
+    const engine::Rect canvas = scene.canvas->transform().worldRect();
+    for (int i = 0; i < seats; ++i) {
+      SCOPED_TRACE(std::to_string(seats) + " seats, seat " + std::to_string(i));
+      const PokerPlayerGUI& seat = *scene.View().Seat(i);
+      const engine::Rect chip = seat.chipGUI->transform().worldRect();
+      for (const engine::GameObject* bubble : {seat.sentMessageBox.get(), &seat.emojiImage->gameObject()}) {
+        const engine::Rect r = bubble->transform().worldRect();
+        EXPECT_FALSE(overlap(r, chip)) << bubble->name();
+        EXPECT_TRUE(inside(r, canvas)) << bubble->name();
+      }
+      const engine::Rect banner = seat.winMessage->transform().worldRect();
+      EXPECT_FALSE(overlap(banner, seat.cardsParent->transform().worldRect()));
+      EXPECT_TRUE(inside(banner, canvas));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace scenetest
