@@ -21,13 +21,17 @@ class ChipPlace {
     if (record_ != nullptr) return *record_;
     return field_->value();
   }
+  // Whether the place can hold `value` (an int place only what an int holds).
+  bool Holds(std::int64_t value) const {
+    return wide_ != nullptr || (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max());
+  }
 
  private:
   friend class TableChips;
 
   ChipPlace(net::SyncField<int>* field, int* record, std::int64_t* wide) : field_(field), record_(record), wide_(wide) {}
 
-  // Int places hold what an int holds; the ledger's callers keep within it.
+  // Int places hold what an int holds: the ledger refuses a write past it (see Holds).
   void Set(std::int64_t value) const {
     if (wide_ != nullptr) {
       *wide_ = value;

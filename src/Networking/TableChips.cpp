@@ -7,17 +7,33 @@ ChipPlace TableChips::BalanceOf(TablePlayer& player) { return ChipPlace::Field(p
 
 ChipPlace TableChips::BalanceToAddOf(TablePlayer& player) { return ChipPlace::Field(player.balanceToAdd); }
 
+namespace {
+
+// A write that a place cannot hold would make or lose chips in silence: it is refused, whole,
+// and named. The callers keep within an int; this is the guard should one of them not.
+bool Refused(const ChipPlace& place, std::int64_t value, const char* what, std::int64_t amount) {
+  if (place.Holds(value)) return false;
+  Logger::LogError(std::string("Table chips: ") + what + " of " + std::to_string(amount) + " refused: a place would hold " + std::to_string(value) +
+                   ", more than it can");
+  return true;
+}
+
+}  // namespace
+
 void TableChips::Credit(const ChipPlace& to, std::int64_t amount) {
+  if (Refused(to, to.amount() + amount, "a credit", amount)) return;
   to.Set(to.amount() + amount);
   total_ += amount;
 }
 
 void TableChips::Debit(const ChipPlace& from, std::int64_t amount) {
+  if (Refused(from, from.amount() - amount, "a debit", amount)) return;
   from.Set(from.amount() - amount);
   total_ -= amount;
 }
 
 void TableChips::Move(const ChipPlace& from, const ChipPlace& to, std::int64_t amount) {
+  if (Refused(to, to.amount() + amount, "a move", amount) || Refused(from, from.amount() - amount, "a move", amount)) return;
   // The destination first: a view that shows both learns of the stake before the balance.
   to.Set(to.amount() + amount);
   from.Set(from.amount() - amount);

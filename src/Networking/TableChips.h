@@ -14,6 +14,7 @@ class TablePlayer;
 // leaves the total as it is. The ledger keeps that total; the table counts its places at every
 // money commit and Check says whether the two agree. A buy-in in flight (debited or not, its
 // answer not yet back) is on no place: it is counted apart until it is credited or dropped.
+// A write that would take an int place past an int is refused whole and logged as an error.
 class TableChips {
  public:
   static ChipPlace BalanceOf(TablePlayer& player);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <string>
+
 #include "Networking/TableChips.h"
 #include "engine/Log.h"
 
@@ -40,6 +44,35 @@ TEST(TableChipsTest, TheCheckNamesChipsMadeOrLost) {
   balance = 45;
   EXPECT_FALSE(chips.Check(ChipPlace::Field(balance).amount(), "t1"));
   EXPECT_TRUE(log.Contains("Table t1 holds 45 chips on its places but its ledger 40", engine::LogLevel::Error));
+}
+
+// A place that holds an int cannot take more: the write is refused whole (no chip made or lost,
+// the ledger unchanged) and named, whichever of the three writes it is.
+TEST(TableChipsTest, AWritePastWhatAnIntPlaceHoldsIsRefusedWholeAndLogged) {
+  using Write = void (*)(TableChips&, const ChipPlace& field, const ChipPlace& wide);
+  struct Case {
+    const char* name;
+    int held;
+    Write write;
+  };
+  const Case cases[] = {
+      {"credit", std::numeric_limits<int>::max() - 5, [](TableChips& chips, const ChipPlace& field, const ChipPlace&) { chips.Credit(field, 10); }},
+      {"move", std::numeric_limits<int>::max() - 5, [](TableChips& chips, const ChipPlace& field, const ChipPlace& wide) { chips.Move(wide, field, 10); }},
+      {"debit", std::numeric_limits<int>::min() + 5, [](TableChips& chips, const ChipPlace& field, const ChipPlace&) { chips.Debit(field, 10); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::LogCapture log;
+    TableChips chips;
+    net::SyncField<int> field;
+    field = c.held;
+    std::int64_t pot = 50;
+    c.write(chips, ChipPlace::Field(field), ChipPlace::Record(pot));
+    EXPECT_EQ(field.value(), c.held);
+    EXPECT_EQ(pot, 50);
+    EXPECT_EQ(chips.total(), 0);
+    EXPECT_TRUE(log.Contains(std::string("Table chips: a ") + c.name + " of 10 refused", engine::LogLevel::Error));
+  }
 }
 
 }  // namespace
