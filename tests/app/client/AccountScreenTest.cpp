@@ -2,6 +2,8 @@
 // against the real backend on a temporary store.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "ScreensFixture.h"
 #include "engine/Log.h"
 #include "uikit/ModalWindow.h"
@@ -139,6 +141,27 @@ TEST_F(AccountScreenTest, SignInLandsAtOnceAWrongPasswordIsRefusedAndSignOutRetu
   EXPECT_EQ(signInBuilds, 2);  // the first visit and the return
   EXPECT_EQ(Get<uikit::TabView>("SignIn", "Canvas/Card/Tabs").currentTab(), 0);  // registration first
   EXPECT_EQ(FirebaseIntegration::User(), nullptr);
+}
+
+// The service goes away after the sign-in screen opened: the sign-in keeps trying to connect for
+// its call's bound (5 s in these tests), then says it failed and the blocker goes; once the service
+// is back the same screen signs in.
+TEST_F(AccountScreenTest, ASignInWhileTheServiceIsDownSaysSoAndWorksOnceItIsBack) {
+  MakeAccount("anna@example.com", "secret1");
+  OpenSignIn();
+  service.Stop();
+  const auto pressed = std::chrono::steady_clock::now();
+  SignInThroughScreen("anna@example.com", "secret1");
+  ASSERT_TRUE(PumpUntil([&] { return ErrorWindow().isOn(); }, std::chrono::milliseconds(8000)));
+  EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(7));
+  EXPECT_EQ(ErrorWindow().descriptionText(), "Помилка входу");
+  EXPECT_FALSE(Object("SignIn", "Canvas/Blocker").activeSelf());
+  Render("sign-in-service-down");
+  Click(Object("SignIn", "Canvas/ErrorWindow/Panel/Close"));
+
+  service.Start();
+  Click(Login("LoginButton"));
+  ASSERT_TRUE(WaitForScene(ClientScenes::kOfflineScene));
 }
 
 TEST_F(AccountScreenTest, AKeptSignInGoesStraightToTheMainScene) {
