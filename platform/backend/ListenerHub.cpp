@@ -38,8 +38,10 @@ Result<std::optional<StoredDocument>> ListenerHub::Read(const ResourcePath& path
 void ListenerHub::Poll() {
   auto elsewhere = storage_.ChangedElsewhere();
   const bool changed = !elsewhere || elsewhere.value();
-  if (!changed && !localWrite_) return;
+  if (!changed && !localWrite_ && !deferred_) return;
   localWrite_ = false;
+  deferred_ = false;
+  const auto now = now_();
 
   std::set<std::string> collections;
   for (const auto& listener : listeners_) collections.insert(listener->collection());
@@ -56,6 +58,10 @@ void ListenerHub::Poll() {
     }
     const std::uint64_t version = versions.value()[listener->collection()];
     if (version == listener->seenCollectionVersion) continue;
+    if (listener->query && listener->lastEvaluated && now < *listener->lastEvaluated + queryInterval_) {
+      deferred_ = true;
+      continue;
+    }
     listener->seenCollectionVersion = version;
     if (!pollReads_) pollReads_.emplace();
     Evaluate(listener);
@@ -90,6 +96,7 @@ void ListenerHub::EvaluateDocument(const std::shared_ptr<ListenerState>& listene
 
 void ListenerHub::EvaluateQuery(const std::shared_ptr<ListenerState>& listener) {
   if (auto allowed = AccessRules::CheckQuery(listener->caller, *listener->query); !allowed) return Fail(listener, allowed.error());
+  listener->lastEvaluated = now_();
   auto rows = storage_.RunQuery(*listener->query);
   if (!rows) return Fail(listener, rows.error());
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -19,11 +20,17 @@ namespace backend {
 // changes. Handlers and failures are handed to `deliver`, which runs them where their owner
 // wants them; a failure (an unreadable store, a rule that now forbids the read) ends the
 // listener with its completion task faulted. Called on the storage's thread only.
+//
+// A query listener's evaluation reads and delivers its whole result, so while its collection
+// keeps changing it is evaluated at most every `queryInterval`: the writes in between arrive
+// together at the end of it (a lone write still arrives at the next poll).
 class ListenerHub {
  public:
   using Deliver = std::function<void(std::function<void()>)>;
+  using Now = std::function<std::chrono::steady_clock::time_point()>;
 
-  ListenerHub(Storage& storage, Deliver deliver) : storage_(storage), deliver_(std::move(deliver)) {}
+  ListenerHub(Storage& storage, Deliver deliver, std::chrono::milliseconds queryInterval = {}, Now now = std::chrono::steady_clock::now)
+      : storage_(storage), deliver_(std::move(deliver)), queryInterval_(queryInterval), now_(std::move(now)) {}
 
   void Add(std::shared_ptr<ListenerState> listener);
   void Remove(const std::shared_ptr<ListenerState>& listener);
@@ -43,8 +50,12 @@ class ListenerHub {
 
   Storage& storage_;
   Deliver deliver_;
+  std::chrono::milliseconds queryInterval_;
+  Now now_;
   std::vector<std::shared_ptr<ListenerState>> listeners_;
   bool localWrite_ = false;
+  // A query listener's evaluation waits for the end of its interval.
+  bool deferred_ = false;
   // While a poll runs: each document read once, however many listeners watch it.
   std::optional<std::map<std::string, Result<std::optional<StoredDocument>>>> pollReads_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -35,6 +36,7 @@ struct ListenerState {
   std::uint64_t seenCollectionVersion = 0;
   std::optional<std::uint64_t> documentVersion;       // document listeners; none while missing
   std::map<std::string, StoredDocument> known;        // query listeners, by document id
+  std::optional<std::chrono::steady_clock::time_point> lastEvaluated;  // query listeners
 
   std::string collection() const { return query ? query->collection.ToString() : document.Parent().ToString(); }
 };

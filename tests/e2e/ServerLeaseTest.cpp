@@ -107,8 +107,10 @@ TEST_F(ServerLeaseTest, ARunningServerOpensATableMadeForItAndTablesAStopEndedBef
                                           "--name", "Later", "--server", kServerId});
   ASSERT_TRUE(made);
   const std::string later = made->substr(0, made->find('\n'));
-  ASSERT_TRUE(PumpUntil([&] { return Read("tables/" + later).ToRecord<PokerTableSetup>()->Status == TableStatus::Active; }, 15s)) << Log(log);
+  // The record is made active: only the server's log tells that it has seen and opened it.
+  ASSERT_TRUE(PumpUntil([&] { return Log(log).find("Table " + later + " opened") != std::string::npos; }, 15s)) << Log(log);
   EXPECT_NE(Log(log).find("Table " + later + " was assigned to this server: opening it"), std::string::npos) << Log(log);
+  EXPECT_EQ(Read("tables/" + later).ToRecord<PokerTableSetup>()->Status, TableStatus::Active);
   Stop(*server);
   EXPECT_EQ(TableState(), TableStatus::Terminated);
   EXPECT_EQ(Read("tables/" + later).ToRecord<PokerTableSetup>()->Status, TableStatus::Terminated);

@@ -16,7 +16,7 @@ Error Refused(const std::string& why) { return MakeError(ErrorCode::Unauthentica
 }  // namespace
 
 ServiceEngine::ServiceEngine(Storage& storage, const ServiceSettings& settings, ListenerHub::Deliver deliver)
-    : storage_(storage), settings_(settings), accounts_(storage, settings.clock, settings.passwordCost), hub_(storage, std::move(deliver)) {}
+    : storage_(storage), settings_(settings), accounts_(storage, settings.clock, settings.passwordCost), hub_(storage, std::move(deliver), settings.queryListenerInterval) {}
 
 std::int64_t ServiceEngine::NowSeconds() const {
   return std::chrono::duration_cast<std::chrono::seconds>(settings_.clock().time_since_epoch()).count();

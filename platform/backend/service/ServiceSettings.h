@@ -43,6 +43,10 @@ struct ServiceSettings {
   Clock clock = SystemClock();
   // How often listeners look for writes made through another process sharing the storage.
   std::chrono::milliseconds pollInterval{5};
+  // While its collection keeps changing, a query listener is evaluated (its whole result read
+  // and sent) at most this often; the writes in between arrive together. Without it, every
+  // write to a busy collection costs each of its listeners a full read at the next poll.
+  std::chrono::milliseconds queryListenerInterval{250};
   std::vector<CompositeIndex> compositeIndexes;
   // How long a stop waits for calls in flight.
   std::chrono::milliseconds stopTimeout{10'000};

@@ -67,6 +67,7 @@ inline backend::service::ServiceSettings LoopbackSettings(const TempDir& dir, Ma
   settings.passwordCost = backend::PasswordHasher::Cost::Minimal();
   settings.clock = clock.AsClock();
   settings.pollInterval = std::chrono::milliseconds(2);
+  settings.queryListenerInterval = std::chrono::milliseconds(0);
   settings.stopTimeout = std::chrono::milliseconds(3000);
   settings.logRefusals = false;
   return settings;
