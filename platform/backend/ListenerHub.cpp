@@ -58,7 +58,7 @@ void ListenerHub::Poll() {
     }
     const std::uint64_t version = versions.value()[listener->collection()];
     if (version == listener->seenCollectionVersion) continue;
-    if (listener->query && listener->lastEvaluated && now < *listener->lastEvaluated + queryInterval_) {
+    if (listener->query && listener->nextEvaluation && now < *listener->nextEvaluation) {
       deferred_ = true;
       continue;
     }
@@ -95,8 +95,14 @@ void ListenerHub::EvaluateDocument(const std::shared_ptr<ListenerState>& listene
 }
 
 void ListenerHub::EvaluateQuery(const std::shared_ptr<ListenerState>& listener) {
+  const auto begun = now_();
+  ReadQuery(listener);
+  const auto ended = now_();
+  listener->nextEvaluation = ended + std::max<std::chrono::steady_clock::duration>(queryInterval_, kQueryCostShare * (ended - begun));
+}
+
+void ListenerHub::ReadQuery(const std::shared_ptr<ListenerState>& listener) {
   if (auto allowed = AccessRules::CheckQuery(listener->caller, *listener->query); !allowed) return Fail(listener, allowed.error());
-  listener->lastEvaluated = now_();
   auto rows = storage_.RunQuery(*listener->query);
   if (!rows) return Fail(listener, rows.error());
 

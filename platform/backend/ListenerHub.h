@@ -22,8 +22,10 @@ namespace backend {
 // listener with its completion task faulted. Called on the storage's thread only.
 //
 // A query listener's evaluation reads and delivers its whole result, so while its collection
-// keeps changing it is evaluated at most every `queryInterval`: the writes in between arrive
-// together at the end of it (a lone write still arrives at the next poll).
+// keeps changing it is evaluated at most every `queryInterval`, and a costly one waits twenty
+// times what it took (so a listener of a thousand documents takes no more than a twentieth of
+// the storage thread): the writes in between arrive together at the end of the wait (a lone
+// write still arrives at the next poll).
 class ListenerHub {
  public:
   using Deliver = std::function<void(std::function<void()>)>;
@@ -45,8 +47,12 @@ class ListenerHub {
   void Evaluate(const std::shared_ptr<ListenerState>& listener);
   void EvaluateDocument(const std::shared_ptr<ListenerState>& listener);
   void EvaluateQuery(const std::shared_ptr<ListenerState>& listener);
+  // Reads the query's result and delivers it when it changed.
+  void ReadQuery(const std::shared_ptr<ListenerState>& listener);
   Result<std::optional<StoredDocument>> Read(const ResourcePath& path);
   void Fail(const std::shared_ptr<ListenerState>& listener, const Error& error);
+
+  static constexpr int kQueryCostShare = 20;
 
   Storage& storage_;
   Deliver deliver_;

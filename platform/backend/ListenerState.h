@@ -36,7 +36,7 @@ struct ListenerState {
   std::uint64_t seenCollectionVersion = 0;
   std::optional<std::uint64_t> documentVersion;       // document listeners; none while missing
   std::map<std::string, StoredDocument> known;        // query listeners, by document id
-  std::optional<std::chrono::steady_clock::time_point> lastEvaluated;  // query listeners
+  std::optional<std::chrono::steady_clock::time_point> nextEvaluation;  // query listeners: not before
 
   std::string collection() const { return query ? query->collection.ToString() : document.Parent().ToString(); }
 };

@@ -45,10 +45,12 @@ class ListenerHubTest : public testing::Test {
   TempDir dir;
   backend::SqliteStorage storage{backend::SqliteStorage::Settings{dir.File("store.db")}};
   std::chrono::steady_clock::time_point now{};
+  // How far the clock moves at each reading (an evaluation reads it before and after).
+  std::chrono::milliseconds step{0};
   std::vector<std::function<void()>> delivered;
   std::vector<backend::QueryResult> snapshots;
   backend::ListenerHub hub{storage, [this](std::function<void()> handler) { delivered.push_back(std::move(handler)); }, 250ms,
-                           [this] { return now; }};
+                           [this] { return now += step; }};
 };
 
 // A lone write arrives at the next poll; a burst of writes within the interval arrives as one
@@ -79,6 +81,19 @@ TEST_F(ListenerHubTest, AQueryListenerOnABusyCollectionIsEvaluatedOncePerInterva
   now += 1s;
   Poll();
   EXPECT_EQ(snapshots.size(), 3u) << "nothing new";
+}
+
+// An evaluation that took 40 ms waits twenty times that (800 ms) rather than the interval.
+TEST_F(ListenerHubTest, ACostlyQueryListenerWaitsInProportionToWhatItsEvaluationTook) {
+  step = 40ms;
+  ListenToServer("load-1");
+  Poll();
+  ASSERT_EQ(snapshots.size(), 1u);
+  Write("t1", "load-1", 1);
+  for (int polls = 0; polls < 15; ++polls) Poll();  // 600 ms
+  EXPECT_EQ(snapshots.size(), 1u) << "evaluated again after the interval, not after twenty times its cost";
+  for (int polls = 0; polls < 10; ++polls) Poll();  // 1 s in all
+  EXPECT_EQ(snapshots.size(), 2u);
 }
 
 }  // namespace
