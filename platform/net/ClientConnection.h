@@ -3,10 +3,8 @@
 #include <any>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
-#include "net/Guid.h"
 #include "net/Connection.h"
 #include "net/RefusalLimiter.h"
 #include "net/Transport.h"
@@ -47,9 +45,9 @@ class ClientConnection final : public Connection, public std::enable_shared_from
   // The connection's player object, nullptr when it has none.
   NetworkObject* identity() const { return identity_; }
   // Every object this connection owns, its player object included.
-  const std::vector<NetworkObject*>& ownedObjects() const { return owned_; }
-  bool IsObserving(const NetworkObject& identity) const { return observing_.contains(const_cast<NetworkObject*>(&identity)); }
-  std::size_t observingCount() const { return observing_.size(); }
+  const std::vector<NetworkObject*>& ownedObjects() const;
+  bool IsObserving(const NetworkObject& identity) const;
+  std::size_t observingCount() const;
 
   bool SendBytes(std::span<const std::uint8_t> message) override;
   // Closes the connection; the server's disconnect callback runs inside this call.
@@ -75,10 +73,6 @@ class ClientConnection final : public Connection, public std::enable_shared_from
   bool host_ = false;
   std::any authenticationData_;
   NetworkObject* identity_ = nullptr;
-  std::vector<NetworkObject*> owned_;
-  std::unordered_set<NetworkObject*> observing_;
-  // The match group a ready connection is listed in (its player object's match id).
-  Guid group_;
 };
 
 }  // namespace net

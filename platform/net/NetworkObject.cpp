@@ -14,6 +14,13 @@ void NetworkObject::SetVisibility(Visibility visibility) {
   if (server_ != nullptr) server_->RebuildObservers(*this);
 }
 
+ClientConnection* NetworkObject::ownerConnection() const { return server_ != nullptr ? server_->interest().OwnerOf(*this) : nullptr; }
+
+const std::vector<ClientConnection*>& NetworkObject::observers() const {
+  static const std::vector<ClientConnection*> none;
+  return server_ != nullptr ? server_->interest().ObserversOf(*this) : none;
+}
+
 bool NetworkObject::IsObservedBy(const ClientConnection& connection) const { return connection.IsObserving(*this); }
 
 void NetworkObject::Awake() {
@@ -45,9 +52,8 @@ void NetworkObject::OnBehaviourDirty() {
 
 void NetworkObject::OnMatchIdChanged(const Guid& matchId) {
   if (matchId_ == matchId) return;
-  const Guid previous = matchId_;
   matchId_ = matchId;
-  if (server_ != nullptr) server_->OnMatchIdChanged(*this, previous);
+  if (server_ != nullptr) server_->OnMatchIdChanged(*this);
 }
 
 std::uint64_t NetworkObject::AllBehavioursMask() const {

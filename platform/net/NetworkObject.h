@@ -49,7 +49,7 @@ class NetworkObject final : public engine::Component {
   bool isOwned() const { return isOwned_; }
   bool isLocalPlayer() const { return isLocalPlayer_; }
   // Server side: the owning connection, nullptr when none (and once it is gone).
-  ClientConnection* ownerConnection() const { return owner_; }
+  ClientConnection* ownerConnection() const;
 
   Visibility visibility() const { return visibility_; }
   // On a spawned object the observers are rebuilt at once.
@@ -57,7 +57,7 @@ class NetworkObject final : public engine::Component {
 
   const std::vector<NetworkedComponent*>& behaviours() const { return behaviours_; }
   // Server side: the connections that have this object spawned.
-  const std::vector<ClientConnection*>& observers() const { return observers_; }
+  const std::vector<ClientConnection*>& observers() const;
   bool IsObservedBy(const ClientConnection& connection) const;
   // The match id of the object's MatchInterest, or the empty GUID without one.
   const Guid& matchId() const { return matchId_; }
@@ -99,9 +99,6 @@ class NetworkObject final : public engine::Component {
 
   // Server side.
   NetworkServer* server_ = nullptr;
-  ClientConnection* owner_ = nullptr;
-  std::vector<ClientConnection*> observers_;
-  bool queuedDirty_ = false;
   // The field that kept the last spawn from being written: logged once, not for every connection.
   std::optional<ObjectStateCodec::UnwritableField> unwritableSpawn_;
 

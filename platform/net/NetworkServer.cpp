@@ -49,12 +49,6 @@ void LogUnwritableField(const NetworkObject& identity, const ObjectStateCodec::U
                      "); " + consequence);
 }
 
-template <class T>
-void EraseValue(std::vector<T*>& values, const T* value) {
-  const auto it = std::find(values.begin(), values.end(), value);
-  if (it != values.end()) values.erase(it);
-}
-
 }  // namespace
 
 NetworkServer::NetworkServer(std::unique_ptr<ServerTransport> transport)
@@ -196,26 +190,16 @@ void NetworkServer::HandleEvents() {
 void NetworkServer::SendDirtyState() {
   if (!listening_) return;
   const double now = time();
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < dirty_.size(); ++i) {
-    NetworkObject* identity = dirty_[i];
-    if (SendDelta(*identity, now, false)) {
-      dirty_[kept++] = identity;
-    } else {
-      identity->queuedDirty_ = false;
-    }
-  }
-  dirty_.resize(kept);
+  interest_.SweepDirty([this, now](NetworkObject& identity) { return SendDelta(identity, now, false); });
   transport_->Flush();
 }
 
 void NetworkServer::FlushDirtyState() {
   const double now = time();
-  for (NetworkObject* identity : dirty_) {
-    SendDelta(*identity, now, true);
-    identity->queuedDirty_ = false;
-  }
-  dirty_.clear();
+  interest_.SweepDirty([this, now](NetworkObject& identity) {
+    SendDelta(identity, now, true);
+    return false;
+  });
 }
 
 void NetworkServer::OnTransportConnected(TransportConnectionId id) {
@@ -323,12 +307,8 @@ void NetworkServer::Close(ClientConnection& connection, const std::string& error
   connection.refusals_.Flush(DescribeWithAddress(connection));
   if (!fromTransport && !connection.host_) transport_->Disconnect(connection.connectionId());
   connections_.erase(connection.connectionId());
-  if (connection.isReady()) {
-    EraseValue(connectionsByMatch_[connection.group_], &connection);
-    connection.SetReady(false);
-  }
-  for (NetworkObject* identity : connection.observing_) EraseValue(identity->observers_, &connection);
-  connection.observing_.clear();
+  connection.SetReady(false);
+  interest_.DetachConnection(connection);
 
   if (!error.empty() && callbacks.onTransportError) callbacks.onTransportError(connection, error);
   if (callbacks.onDisconnected) {
@@ -337,8 +317,7 @@ void NetworkServer::Close(ClientConnection& connection, const std::string& error
     DestroyPlayerForConnection(connection);
   }
   // What the connection still owns stays, ownerless.
-  for (NetworkObject* identity : connection.owned_) identity->owner_ = nullptr;
-  connection.owned_.clear();
+  interest_.ForgetConnection(connection);
   connection.identity_ = nullptr;
   connection.server_ = nullptr;
   if (connection.host_) {
@@ -350,8 +329,7 @@ void NetworkServer::Close(ClientConnection& connection, const std::string& error
 void NetworkServer::SetClientReady(ClientConnection& connection) {
   if (!connection.connected_ || connection.isReady()) return;
   connection.SetReady(true);
-  connection.group_ = MatchOf(connection);
-  connectionsByMatch_[connection.group_].push_back(&connection);
+  interest_.AddConnection(connection, MatchOf(connection));
   RebuildForConnection(connection);
 }
 
@@ -359,9 +337,7 @@ void NetworkServer::SetClientNotReady(ClientConnection& connection) {
   if (!connection.isReady()) return;
   connection.Send(NotReadyMessage{});
   connection.SetReady(false);
-  EraseValue(connectionsByMatch_[connection.group_], &connection);
-  for (NetworkObject* identity : connection.observing_) EraseValue(identity->observers_, &connection);
-  connection.observing_.clear();
+  interest_.DetachConnection(connection);
 }
 
 // Objects ----------------------------------------------------------------------------------
@@ -390,13 +366,13 @@ bool NetworkServer::Spawn(engine::GameObject& object, ClientConnection* owner) {
   identity->server_ = this;
   identity->netId_ = nextNetId_++;
   spawned_[identity->netId_] = identity;
-  objectsByMatch_[identity->matchId_].push_back(identity);
+  interest_.AddObject(*identity, identity->matchId_);
   const double now = time();
   for (NetworkedComponent* behaviour : identity->behaviours_) {
     behaviour->ClearAllDirtyBits();
     behaviour->lastSyncTime_ = now;
   }
-  if (owner != nullptr && owner->connected_) SetOwner(*identity, owner);
+  if (owner != nullptr && owner->connected_) interest_.SetOwner(*identity, owner);
   identity->InvokeStartServer();
   if (identity->server_ != this) return false;  // destroyed by its own start
   if (owner != nullptr && owner->identity_ == identity) RebuildForConnection(*owner);
@@ -405,14 +381,6 @@ bool NetworkServer::Spawn(engine::GameObject& object, ClientConnection* owner) {
 }
 
 void NetworkServer::Destroy(engine::GameObject& object) { engine::Destroy(object); }
-
-void NetworkServer::SetOwner(NetworkObject& identity, ClientConnection* owner) {
-  ClientConnection* previous = identity.owner_;
-  if (previous == owner) return;
-  if (previous != nullptr) EraseValue(previous->owned_, &identity);
-  identity.owner_ = owner;
-  if (owner != nullptr) owner->owned_.push_back(&identity);
-}
 
 bool NetworkServer::GivePlayerObject(ClientConnection& connection, engine::GameObject& player) {
   NetworkObject* identity = player.GetComponent<NetworkObject>();
@@ -428,24 +396,24 @@ bool NetworkServer::GivePlayerObject(ClientConnection& connection, engine::GameO
   if (connection.identity_ != nullptr) TakePlayerObject(connection);
 
   const bool spawned = identity->server_ == this;
-  ClientConnection* previous = spawned ? identity->owner_ : nullptr;
+  ClientConnection* previous = spawned ? interest_.OwnerOf(*identity) : nullptr;
   // The owner-only state and the player role change hands: whoever sees the object in its old
   // role loses it, and gets it again in the new role when the rebuild below says so.
-  if (previous != nullptr && previous->IsObserving(*identity)) Hide(*identity, *previous);
-  if (spawned && connection.IsObserving(*identity)) Hide(*identity, connection);
+  if (previous != nullptr && interest_.IsObserving(*previous, *identity)) Hide(*identity, *previous);
+  if (spawned && interest_.IsObserving(connection, *identity)) Hide(*identity, connection);
   if (previous != nullptr && previous->identity_ == identity) {
     previous->identity_ = nullptr;
-    if (previous->isReady()) MoveConnectionGroup(*previous, Guid());
+    if (previous->isReady()) interest_.MoveConnection(*previous, Guid());
   }
 
-  SetOwner(*identity, &connection);
+  interest_.SetOwner(*identity, &connection);
   connection.identity_ = identity;
-  if (connection.isReady()) MoveConnectionGroup(connection, identity->matchId_);
+  if (connection.isReady()) interest_.MoveConnection(connection, identity->matchId_);
   if (!spawned) {
     if (!Spawn(player, &connection)) {
       connection.identity_ = nullptr;
-      if (connection.isReady()) MoveConnectionGroup(connection, Guid());
-      SetOwner(*identity, nullptr);
+      if (connection.isReady()) interest_.MoveConnection(connection, Guid());
+      interest_.SetOwner(*identity, nullptr);
       return false;
     }
   } else {
@@ -459,16 +427,16 @@ bool NetworkServer::GivePlayerObject(ClientConnection& connection, engine::GameO
 void NetworkServer::TakePlayerObject(ClientConnection& connection) {
   NetworkObject* identity = connection.identity_;
   if (identity == nullptr) return;
-  if (connection.IsObserving(*identity)) Hide(*identity, connection);
+  if (interest_.IsObserving(connection, *identity)) Hide(*identity, connection);
   connection.identity_ = nullptr;
-  if (identity->owner_ == &connection) SetOwner(*identity, nullptr);
-  if (connection.isReady()) MoveConnectionGroup(connection, Guid());
+  if (interest_.OwnerOf(*identity) == &connection) interest_.SetOwner(*identity, nullptr);
+  if (connection.isReady()) interest_.MoveConnection(connection, Guid());
   RebuildForConnection(connection);
   RebuildObservers(*identity);
 }
 
 void NetworkServer::DestroyPlayerForConnection(ClientConnection& connection) {
-  const std::vector<NetworkObject*> owned = connection.owned_;
+  const std::vector<NetworkObject*> owned = interest_.OwnedBy(connection);
   for (NetworkObject* identity : owned) {
     if (identity->IsAlive()) engine::Destroy(identity->gameObject());
   }
@@ -483,27 +451,16 @@ void NetworkServer::OnIdentityDestroyed(NetworkObject& identity) {
   if (identity.server_ != this) return;
   identity.InvokeStopServer();
 
+  ClientConnection* owner = interest_.OwnerOf(identity);
   NetworkWriter message;
   PackMessage(message, ObjectDestroyMessage{identity.netId_});
-  for (ClientConnection* observer : identity.observers_) {
-    observer->observing_.erase(&identity);
-    SendBytes(*observer, message.data());
-  }
-  identity.observers_.clear();
+  for (ClientConnection* observer : interest_.ForgetObject(identity)) SendBytes(*observer, message.data());
   spawned_.erase(identity.netId_);
-  EraseValue(objectsByMatch_[identity.matchId_], &identity);
-  if (identity.queuedDirty_) {
-    EraseValue(dirty_, &identity);
-    identity.queuedDirty_ = false;
-  }
   identity.server_ = nullptr;
-
-  ClientConnection* owner = identity.owner_;
-  SetOwner(identity, nullptr);
   if (owner != nullptr && owner->identity_ == &identity) {
     owner->identity_ = nullptr;
     if (owner->isReady()) {
-      MoveConnectionGroup(*owner, Guid());
+      interest_.MoveConnection(*owner, Guid());
       RebuildForConnection(*owner);
     }
   }
@@ -518,56 +475,49 @@ const Guid& NetworkServer::MatchOf(const ClientConnection& connection) {
 
 bool NetworkServer::ShouldObserve(const ClientConnection& connection, const NetworkObject& identity) const {
   if (!connection.connected_ || !connection.isReady() || identity.server_ != this) return false;
-  if (identity.owner_ == &connection) return true;
+  if (interest_.OwnerOf(identity) == &connection) return true;
   return identity.visibility_ == Visibility::Default && MatchOf(connection) == identity.matchId_;
-}
-
-void NetworkServer::MoveConnectionGroup(ClientConnection& connection, const Guid& to) {
-  if (connection.group_ == to) return;
-  EraseValue(connectionsByMatch_[connection.group_], &connection);
-  connection.group_ = to;
-  connectionsByMatch_[to].push_back(&connection);
 }
 
 void NetworkServer::RebuildObservers(NetworkObject& identity) {
   if (identity.server_ != this) return;
-  const std::vector<ClientConnection*> current = identity.observers_;
+  const std::vector<ClientConnection*> current = interest_.ObserversOf(identity);
   for (ClientConnection* observer : current) {
     if (!ShouldObserve(*observer, identity)) Hide(identity, *observer);
   }
   if (identity.visibility_ == Visibility::Default) {
-    const std::vector<ClientConnection*> group = connectionsByMatch_[identity.matchId_];
+    const std::vector<ClientConnection*> group = interest_.ConnectionsIn(identity.matchId_);
     for (ClientConnection* connection : group) {
-      if (!connection->IsObserving(identity) && ShouldObserve(*connection, identity)) Show(identity, *connection);
+      if (!interest_.IsObserving(*connection, identity) && ShouldObserve(*connection, identity)) Show(identity, *connection);
     }
   }
-  ClientConnection* owner = identity.owner_;
-  if (owner != nullptr && !owner->IsObserving(identity) && ShouldObserve(*owner, identity)) Show(identity, *owner);
+  ClientConnection* owner = interest_.OwnerOf(identity);
+  if (owner != nullptr && !interest_.IsObserving(*owner, identity) && ShouldObserve(*owner, identity)) Show(identity, *owner);
 }
 
 void NetworkServer::RebuildForConnection(ClientConnection& connection) {
-  const std::vector<NetworkObject*> current(connection.observing_.begin(), connection.observing_.end());
+  const std::unordered_set<NetworkObject*>& observing = interest_.ObservedBy(connection);
+  const std::vector<NetworkObject*> current(observing.begin(), observing.end());
   for (NetworkObject* identity : current) {
     if (!ShouldObserve(connection, *identity)) Hide(*identity, connection);
   }
   if (!connection.isReady()) return;
-  const std::vector<NetworkObject*> group = objectsByMatch_[MatchOf(connection)];
+  const std::vector<NetworkObject*> group = interest_.ObjectsIn(MatchOf(connection));
   for (NetworkObject* identity : group) {
-    if (!connection.IsObserving(*identity) && ShouldObserve(connection, *identity)) Show(*identity, connection);
+    if (!interest_.IsObserving(connection, *identity) && ShouldObserve(connection, *identity)) Show(*identity, connection);
   }
-  const std::vector<NetworkObject*> owned = connection.owned_;
+  const std::vector<NetworkObject*> owned = interest_.OwnedBy(connection);
   for (NetworkObject* identity : owned) {
-    if (!connection.IsObserving(*identity) && ShouldObserve(connection, *identity)) Show(*identity, connection);
+    if (!interest_.IsObserving(connection, *identity) && ShouldObserve(connection, *identity)) Show(*identity, connection);
   }
 }
 
-void NetworkServer::OnMatchIdChanged(NetworkObject& identity, const Guid& previous) {
+void NetworkServer::OnMatchIdChanged(NetworkObject& identity) {
   if (identity.server_ != this) return;
-  EraseValue(objectsByMatch_[previous], &identity);
-  objectsByMatch_[identity.matchId_].push_back(&identity);
-  ClientConnection* owner = identity.owner_;
+  interest_.MoveObject(identity, identity.matchId_);
+  ClientConnection* owner = interest_.OwnerOf(identity);
   if (owner != nullptr && owner->identity_ == &identity && owner->isReady()) {
-    MoveConnectionGroup(*owner, identity.matchId_);
+    interest_.MoveConnection(*owner, identity.matchId_);
     RebuildForConnection(*owner);
   }
   RebuildObservers(identity);
@@ -576,33 +526,25 @@ void NetworkServer::OnMatchIdChanged(NetworkObject& identity, const Guid& previo
 void NetworkServer::Show(NetworkObject& identity, ClientConnection& connection) {
   NetworkWriter message;
   if (!PackSpawn(identity, connection, message)) return;
-  identity.observers_.push_back(&connection);
-  connection.observing_.insert(&identity);
+  interest_.Show(identity, connection);
   SendBytes(connection, message.data());
 }
 
 void NetworkServer::Hide(NetworkObject& identity, ClientConnection& connection) {
-  ForgetObserver(identity, connection);
+  interest_.Hide(identity, connection);
   NetworkWriter message;
   PackMessage(message, ObjectHideMessage{identity.netId_});
   SendBytes(connection, message.data());
 }
 
-void NetworkServer::ForgetObserver(NetworkObject& identity, ClientConnection& connection) {
-  EraseValue(identity.observers_, &connection);
-  connection.observing_.erase(&identity);
-}
-
 // State ------------------------------------------------------------------------------------
 
 void NetworkServer::OnIdentityDirty(NetworkObject& identity) {
-  if (identity.queuedDirty_ || identity.server_ != this) return;
-  identity.queuedDirty_ = true;
-  dirty_.push_back(&identity);
+  if (identity.server_ == this) interest_.MarkDirty(identity);
 }
 
 bool NetworkServer::PackSpawn(NetworkObject& identity, const ClientConnection& connection, NetworkWriter& out) {
-  const bool forOwner = identity.owner_ == &connection;
+  const bool forOwner = interest_.OwnerOf(identity) == &connection;
   NetworkWriter state;
   // A host client shares the object and never reads its state.
   if (!connection.host_) {
@@ -657,16 +599,17 @@ bool NetworkServer::SendDelta(NetworkObject& identity, double now, bool force) {
   if (due == 0) return stillDirty;
 
   // A host client shares the object: it has the values already.
-  ClientConnection* owner = identity.owner_;
-  const bool ownerObserves = owner != nullptr && !owner->host_ && owner->IsObserving(identity);
-  const bool othersObserve = std::any_of(identity.observers_.begin(), identity.observers_.end(),
+  ClientConnection* owner = interest_.OwnerOf(identity);
+  const std::vector<ClientConnection*>& observers = interest_.ObserversOf(identity);
+  const bool ownerObserves = owner != nullptr && !owner->host_ && std::find(observers.begin(), observers.end(), owner) != observers.end();
+  const bool othersObserve = std::any_of(observers.begin(), observers.end(),
                                          [owner](const ClientConnection* observer) { return observer != owner && !observer->host_; });
   const std::uint64_t publicDue = due & ~ownerOnly;
   bool publicPacked = false;
   if (publicDue != 0 && othersObserve) {
     publicPacked = PackDelta(identity, publicDue, messageWriter_);
     if (publicPacked) {
-      for (ClientConnection* observer : identity.observers_) {
+      for (ClientConnection* observer : observers) {
         if (observer != owner && !observer->host_) SendBytes(*observer, messageWriter_.data());
       }
     }
@@ -695,7 +638,7 @@ void NetworkServer::OnCommand(ClientConnection& connection, const CommandMessage
     Refuse(connection, Describe(connection) + " sent a command for object " + std::to_string(message.netId) + ", which does not exist");
     return;
   }
-  if (!connection.IsObserving(*identity)) {
+  if (!interest_.IsObserving(connection, *identity)) {
     Refuse(connection, Describe(connection) + " sent a command for object " + std::to_string(message.netId) + ", which it does not observe; dropped");
     return;
   }
@@ -713,7 +656,7 @@ void NetworkServer::OnCommand(ClientConnection& connection, const CommandMessage
     Refuse(connection, "RPC " + std::string(call->name) + " called on server.", engine::LogLevel::Error);
     return;
   }
-  if (call->authority == CommandAuthority::Owner && identity->owner_ != &connection) {
+  if (call->authority == CommandAuthority::Owner && interest_.OwnerOf(*identity) != &connection) {
     Refuse(connection, Describe(connection) + " sent command " + std::string(call->name) + " for an object it does not own; dropped");
     return;
   }
@@ -726,7 +669,7 @@ void NetworkServer::SendRpc(NetworkObject& identity, std::uint8_t componentIndex
   FlushDirtyState();
   NetworkWriter message;
   PackMessage(message, RpcMessage{identity.netId_, componentIndex, callId, payload});
-  const std::vector<ClientConnection*> observers = identity.observers_;
+  const std::vector<ClientConnection*> observers = interest_.ObserversOf(identity);
   for (ClientConnection* observer : observers) SendBytes(*observer, message.data());
 }
 

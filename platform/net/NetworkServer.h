@@ -14,6 +14,7 @@
 #include "engine/Log.h"
 #include "engine/Ref.h"
 #include "net/Guid.h"
+#include "net/InterestIndex.h"
 #include "net/MessageHandlers.h"
 #include "net/ClientConnection.h"
 #include "net/ObjectResolver.h"
@@ -162,6 +163,8 @@ class NetworkServer final : public ObjectResolver {
   void RebuildObservers(NetworkObject& identity);
 
   NetworkObject* FindSpawned(std::uint32_t netId) const override;
+  // Who observes and owns which object, the match groups and the state waiting to be sent.
+  const InterestIndex& interest() const { return interest_; }
   const std::unordered_map<std::uint32_t, NetworkObject*>& spawned() const { return spawned_; }
 
  private:
@@ -203,12 +206,10 @@ class NetworkServer final : public ObjectResolver {
   bool ShouldObserve(const ClientConnection& connection, const NetworkObject& identity) const;
   static const Guid& MatchOf(const ClientConnection& connection);
   void RebuildForConnection(ClientConnection& connection);
+  // Spawns the object for the connection / hides it there, and records it in the index.
   void Show(NetworkObject& identity, ClientConnection& connection);
   void Hide(NetworkObject& identity, ClientConnection& connection);
-  void ForgetObserver(NetworkObject& identity, ClientConnection& connection);
-  void MoveConnectionGroup(ClientConnection& connection, const Guid& to);
-  void OnMatchIdChanged(NetworkObject& identity, const Guid& previous);
-  void SetOwner(NetworkObject& identity, ClientConnection* owner);
+  void OnMatchIdChanged(NetworkObject& identity);
 
   // State.
   void OnIdentityDirty(NetworkObject& identity);
@@ -238,10 +239,7 @@ class NetworkServer final : public ObjectResolver {
   std::deque<std::weak_ptr<ClientConnection>> awaitingReady_;
   std::uint32_t nextNetId_ = 1;
   std::unordered_map<std::uint32_t, NetworkObject*> spawned_;
-  // Spawned objects and ready connections by match id, in spawn and readiness order.
-  std::unordered_map<Guid, std::vector<NetworkObject*>> objectsByMatch_;
-  std::unordered_map<Guid, std::vector<ClientConnection*>> connectionsByMatch_;
-  std::vector<NetworkObject*> dirty_;
+  InterestIndex interest_;
   std::vector<TransportEvent> events_;
   NetworkClient* hostClient_ = nullptr;
   std::deque<std::vector<std::uint8_t>> hostInbox_;
