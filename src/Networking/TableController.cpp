@@ -396,7 +396,9 @@ void TableController::RemoveAndDisconnectUserServer(const std::string& id, Disco
   const std::string userId = id;  // `id` may live in the lists changed below
   if (TablePlayer* player = FindPlayer(userId)) {
     net::ClientConnection* conn = player->ownerConnection();
-    tablesManager->DisconnectUserServer(conn, reason);
+    // The table's end removes everyone, also those whose connection is gone already (an off-game
+    // seat waiting for its user): there is nobody to disconnect then.
+    if (conn != nullptr || reason != DisconnectReason::TableTerminated) tablesManager->DisconnectUserServer(conn, reason);
     RemoveFromTableKeepPosition(*player);
     // Chips that reached him after an earlier return (he left his seat during the game).
     ReturnStrayChips(*player);

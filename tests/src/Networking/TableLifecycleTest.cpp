@@ -131,6 +131,21 @@ TEST_F(TableLifecycleTest, APassedTerminationTimeEndsAWaitingTableInTheSameTickA
   EXPECT_TRUE(waiting.IsTerminating());
 }
 
+TEST_F(TableLifecycleTest, AnEndingTableDisconnectsOnlyTheUsersStillConnected) {
+  WireClient& alice = Seat("alice", 0);
+  WireClient& bob = Seat("bob", 1);
+  bob.client->Disconnect();  // off-game: his seat waits for him
+  harness.Pump();
+  ASSERT_TRUE(table.HasUser("bob"));
+  const net::Guid id = table.TableID();
+  table.TerminateServer();
+  harness.Advance(1);
+  EXPECT_EQ(alice.reasons, std::vector<DisconnectReason>{DisconnectReason::TableTerminated});
+  EXPECT_TRUE(log.Contains("User bob removed from table " + id.ToString()));
+  EXPECT_FALSE(log.Contains("Cant' disconnect. Connection is null"));
+  EXPECT_EQ(harness.backend->accounts["alice"] + harness.backend->accounts["bob"], 2000);
+}
+
 TEST_F(TableLifecycleTest, SoftServerTerminationActsOnceLetsEachTableFinishAndQuitsTwoFramesAfterTheLast) {
   TestTableController& second = harness.OpenTable();
   Seat("alice", 0);
