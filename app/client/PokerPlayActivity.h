@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "PokerBot.h"
 #include "ScriptActivity.h"
 #include "engine/Ref.h"
@@ -10,8 +13,9 @@ class PokerTablePlayer;
 // games of the table (started and ended while it plays) are over, printing after each one
 //   game-finished N balance B
 // with N counted from 1 and B his table money (balance and pending buy-in) as the game's
-// settlement left it, even when a stop returned it to his account at once. It fails when he
-// loses his seat.
+// settlement left it, even when a stop returned it to his account at once (a settled game
+// counts also when the table goes before its end reached this client). It fails when he loses
+// his seat.
 class PokerPlayActivity final : public ScriptActivity {
  public:
   PokerPlayActivity(engine::Ref<PokerTablePlayer> player, int games, PokerBot::Settings bot)
@@ -29,4 +33,9 @@ class PokerPlayActivity final : public ScriptActivity {
   bool counting_ = false;
   bool wasPlaying_ = false;
   int settlementsAtStart_ = 0;
+  // His table money as the counted game's settlement left it, once it came.
+  std::optional<std::int64_t> settledTableMoney_;
+
+  // Counts the game being played when its settlement has come (or it has ended) and prints its line.
+  void CountSettledGame(ScriptActivityReport& report);
 };
