@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "net/Connection.h"
-#include "net/RefusalLimiter.h"
+#include "net/detail/Connection.h"
+#include "net/detail/RefusalLimiter.h"
 #include "net/Transport.h"
 
 namespace net {

@@ -7,7 +7,7 @@
 #include "net/CallGuards.h"
 #include "net/Authenticator.h"
 #include "net/NetworkServer.h"
-#include "net/ObjectStateCodec.h"
+#include "net/detail/ObjectStateCodec.h"
 
 namespace net {
 

@@ -11,12 +11,12 @@
 
 #include "engine/GameObject.h"
 #include "engine/Ref.h"
-#include "net/MessageHandlers.h"
+#include "net/detail/MessageHandlers.h"
 #include "net/NetworkedComponent.h"
-#include "net/NetworkClockEstimator.h"
-#include "net/ServerConnection.h"
+#include "net/detail/NetworkClockEstimator.h"
+#include "net/detail/ServerConnection.h"
 #include "net/NetworkObject.h"
-#include "net/ObjectResolver.h"
+#include "net/detail/ObjectResolver.h"
 #include "net/ProtocolMessages.h"
 #include "net/Transport.h"
 

@@ -7,8 +7,8 @@
 #include "engine/Component.h"
 #include "engine/Ref.h"
 #include "net/Guid.h"
-#include "net/ObjectResolver.h"
-#include "net/ObjectStateCodec.h"
+#include "net/detail/ObjectResolver.h"
+#include "net/detail/ObjectStateCodec.h"
 #include "net/Serializer.h"
 
 namespace net {

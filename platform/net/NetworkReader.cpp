@@ -1,6 +1,6 @@
 #include "net/NetworkReader.h"
 
-#include "net/Utf8.h"
+#include "net/detail/Utf8.h"
 
 namespace net {
 

@@ -9,7 +9,7 @@
 #include "net/NetworkedComponent.h"
 #include "net/NetworkClient.h"
 #include "net/NetworkObject.h"
-#include "net/ObjectStateCodec.h"
+#include "net/detail/ObjectStateCodec.h"
 
 namespace net {
 

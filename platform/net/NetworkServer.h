@@ -15,9 +15,9 @@
 #include "engine/Ref.h"
 #include "net/Guid.h"
 #include "net/InterestIndex.h"
-#include "net/MessageHandlers.h"
+#include "net/detail/MessageHandlers.h"
 #include "net/ClientConnection.h"
-#include "net/ObjectResolver.h"
+#include "net/detail/ObjectResolver.h"
 #include "net/ProtocolMessages.h"
 #include "net/Transport.h"
 

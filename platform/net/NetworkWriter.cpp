@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "net/Utf8.h"
+#include "net/detail/Utf8.h"
 
 namespace net {
 

@@ -12,7 +12,7 @@
 #include "net/NetworkWriter.h"
 #include "net/RemoteCallTable.h"
 #include "net/Serializer.h"
-#include "net/SyncFieldBase.h"
+#include "net/detail/SyncFieldBase.h"
 
 namespace net {
 

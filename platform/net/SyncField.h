@@ -7,7 +7,7 @@
 
 #include "net/NetworkedComponent.h"
 #include "net/Serializer.h"
-#include "net/SyncFieldBase.h"
+#include "net/detail/SyncFieldBase.h"
 
 namespace net {
 

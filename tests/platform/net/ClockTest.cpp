@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "NetTestSupport.h"
-#include "net/NetworkClockEstimator.h"
+#include "net/detail/NetworkClockEstimator.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "net/Utf8.h"
+#include "net/detail/Utf8.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "net/ObjectStateCodec.h"
+#include "net/detail/ObjectStateCodec.h"
 
 #include "net/NetworkedComponent.h"
 #include "net/NetworkObject.h"

@@ -1,4 +1,4 @@
-#include "net/ServerConnection.h"
+#include "net/detail/ServerConnection.h"
 
 #include "net/NetworkClient.h"
 #include "net/NetworkServer.h"

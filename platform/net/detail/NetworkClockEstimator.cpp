@@ -1,4 +1,4 @@
-#include "net/NetworkClockEstimator.h"
+#include "net/detail/NetworkClockEstimator.h"
 
 #include <algorithm>
 

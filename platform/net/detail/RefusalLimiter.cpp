@@ -1,4 +1,4 @@
-#include "net/RefusalLimiter.h"
+#include "net/detail/RefusalLimiter.h"
 
 namespace net {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/Connection.h"
+#include "net/detail/Connection.h"
 
 namespace net {
 

@@ -1,4 +1,4 @@
-#include "net/Connection.h"
+#include "net/detail/Connection.h"
 
 #include <string>
 
