@@ -73,6 +73,14 @@ constexpr float kSeatRadiusY = 390;
 // A seat's bet chip stands this far from the centre towards the seat.
 constexpr float kChipReach = 0.5f;
 constexpr float kBetChipSize = 72;
+// The table's bank chip (the swara bank's at the same place) and the caption under it.
+const Vector2 kBankPlace = kTableCentre + Vector2{0, 130};
+constexpr float kBankChipSize = 104;
+struct Area {
+  Vector2 centre;
+  Vector2 half;
+};
+const Area kBankArea{kBankPlace + Vector2{0, -17.5f}, {80, 69.5f}};
 constexpr Vector2 kSeatSize{250, 236};
 constexpr Vector2 kCardSize{76, 106};
 // How far above or below a seat's centre its chat bubbles stand: beyond the badge above and the
@@ -238,8 +246,9 @@ void BuildCard(const Kit& kit, GameObject& parent, PokerPlayerGUI& seat, int ind
 // towards the table's middle (beside a seat at the table's ends, above the bottom seats and
 // below the top ones), so that it stays on the felt, clear of the seat's cards and badge, and
 // never meets a neighbour's bubble. The seat's bet chip stands on that side too: a bubble that
-// would cover it moves off it, sideways or up or down, whichever is the shorter way that also
-// keeps off the seat itself.
+// would cover it moves: at the table's ends past the chip towards the table's middle line; at the
+// top and bottom beside the seat or past the chip, outwards first (the seats' middle is where the
+// neighbours' bubbles meet); never onto a seat or the bank.
 Vector2 BubblePlace(const GameObject& seat, Vector2 size) {
   const GameObject* anchor = seat.parent();
   const Vector2 at = anchor != nullptr ? anchor->transform().anchoredPosition() - look::kTableCentre : Vector2{0, -1};
@@ -251,23 +260,65 @@ Vector2 BubblePlace(const GameObject& seat, Vector2 size) {
     place = {across > 0 ? -reach : reach, -42};
   }
 
-  // In the seat's own units (the bottom seat is drawn larger).
-  const float scale = anchor != nullptr ? anchor->transform().localScale().x : 1.0f;
-  const Vector2 chip = at * ((look::kChipReach - 1) / scale);
-  const float chipHalf = look::kBetChipSize / 2 / scale + 8;
-  const auto clear = [&](Vector2 p) {
-    const bool offChip = std::abs(p.x - chip.x) >= size.x / 2 + chipHalf || std::abs(p.y - chip.y) >= size.y / 2 + chipHalf;
-    const bool offSeat = std::abs(p.x) >= (size.x + look::kSeatSize.x) / 2 || std::abs(p.y) >= (size.y + look::kSeatSize.y) / 2;
-    return offChip && offSeat;
+  // What the bubble must keep off, in the seat's own units (the bottom seat is drawn larger).
+  struct Box {
+    Vector2 centre;
+    Vector2 half;
   };
-  if (clear(place)) return place;
-  const Vector2 sideways{chip.x >= place.x ? chip.x - chipHalf - size.x / 2 : chip.x + chipHalf + size.x / 2, place.y};
-  const Vector2 upOrDown{place.x, chip.y >= place.y ? chip.y - chipHalf - size.y / 2 : chip.y + chipHalf + size.y / 2};
-  const bool sidewaysClear = clear(sideways);
-  const bool upOrDownClear = clear(upOrDown);
-  if (sidewaysClear && upOrDownClear) return std::abs(sideways.x - place.x) <= std::abs(upOrDown.y - place.y) ? sideways : upOrDown;
-  if (sidewaysClear) return sideways;
-  if (upOrDownClear) return upOrDown;
+  constexpr float kGap = 8;
+  const float scale = anchor != nullptr ? anchor->transform().localScale().x : 1.0f;
+  const auto local = [&](Vector2 tablePoint) { return (tablePoint - at) * (1 / scale); };
+  const float chipHalf = look::kBetChipSize / 2 / scale + kGap;
+  const Vector2 chip = local(at * look::kChipReach);
+  std::vector<Box> keepOff{
+      {{0, 0}, look::kSeatSize * 0.5f},
+      {chip, {chipHalf, chipHalf}},
+      {local(look::kBankArea.centre - look::kTableCentre), look::kBankArea.half * (1 / scale) + Vector2{kGap, kGap}},
+  };
+  // The other seats of the table (the anchors in use are the active ones).
+  if (anchor != nullptr && anchor->parent() != nullptr) {
+    for (const GameObject* other : anchor->parent()->children()) {
+      if (other == anchor || !other->activeSelf() || other->name().rfind("Seat", 0) != 0) continue;
+      const float otherScale = other->transform().localScale().x;
+      keepOff.push_back({local(other->transform().anchoredPosition() - look::kTableCentre), look::kSeatSize * (0.5f * otherScale / scale)});
+    }
+  }
+  // The first box the bubble at `p` would cover, or null.
+  const auto blocker = [&](Vector2 p) -> const Box* {
+    for (const Box& box : keepOff) {
+      if (std::abs(p.x - box.centre.x) < size.x / 2 + box.half.x && std::abs(p.y - box.centre.y) < size.y / 2 + box.half.y) return &box;
+    }
+    return nullptr;
+  };
+  if (blocker(place) == nullptr) return place;
+  // Past the chip up or down; sideways past whatever stands in the way, but never across the seat.
+  const float towardsMiddle = at.y > 0 ? -1.0f : at.y < 0 ? 1.0f : -1.0f;
+  const float pastY = chipHalf + size.y / 2 + 0.5f;
+  const auto sideways = [&](float direction) {
+    Vector2 p = place;
+    for (std::size_t step = 0; step < keepOff.size(); ++step) {
+      const Box* box = blocker(p);
+      if (box == nullptr) break;
+      if (box == &keepOff[0]) return place;
+      p.x = box->centre.x + direction * (box->half.x + size.x / 2 + 0.5f);
+    }
+    return p;
+  };
+  // Outwards: away from the table's middle line across (to the left for a seat on it).
+  const float outwards = at.x > 0 ? 1.0f : -1.0f;
+  const Vector2 past{place.x, chip.y + towardsMiddle * pastY};
+  const Vector2 back{place.x, chip.y - towardsMiddle * pastY};
+  // Beside the seat, as at the table's ends (a top or bottom seat between its neighbours' bubbles).
+  const float besideX = (look::kSeatSize.x + size.x) / 2 + 12;
+  std::vector<Vector2> candidates;
+  if (std::abs(across) > 0.5f) {
+    candidates = {past, back, sideways(-outwards), sideways(outwards)};
+  } else {
+    candidates = {{outwards * besideX, -42}, sideways(outwards), past, {-outwards * besideX, -42}, sideways(-outwards), back};
+  }
+  for (const Vector2 candidate : candidates) {
+    if (blocker(candidate) == nullptr) return candidate;
+  }
   return place;
 }
 
@@ -390,6 +441,10 @@ void BuildSeatAnchors(GameObject& parent, PokerTableGUI& view) {
   view.playerPositionsPoker36 = positions;
   view.playerPositionsPoker21 = positions;
   view.arrangeSeats = [positions](TableGameMode, int seats) {
+    // Only the anchors in use are active: a seat's bubbles keep off the other seats in use.
+    for (int i = 0; i < static_cast<int>(positions.size()); ++i) {
+      if (positions[static_cast<std::size_t>(i)].playerPosition) positions[static_cast<std::size_t>(i)].playerPosition->SetActive(i < seats);
+    }
     for (int i = 0; i < seats && i < static_cast<int>(positions.size()); ++i) {
       const double angle = -1.5707963267948966 - 6.283185307179586 * i / seats;
       const Vector2 offset{static_cast<float>(std::cos(angle)) * look::kSeatRadiusX, static_cast<float>(std::sin(angle)) * look::kSeatRadiusY};
@@ -637,8 +692,8 @@ void PokerClientScene::Build(engine::Scene& scene) {
     BuildChip(kit, chip, size);
     return chip.GetComponent<PokerChipGUI>();
   };
-  view.tableBankGUI = tableChip("TableBank", look::kTableCentre + Vector2{0, 130}, 104);
-  view.swaraBankGUI = tableChip("SwaraBank", look::kTableCentre + Vector2{0, 130}, 104);
+  view.tableBankGUI = tableChip("TableBank", look::kBankPlace, look::kBankChipSize);
+  view.swaraBankGUI = tableChip("SwaraBank", look::kBankPlace, look::kBankChipSize);
   Kit::Label(Kit::Place(view.swaraBankGUI->gameObject(), "Caption", {0, -72}, {160, 30}), "Банк свари", look::kCaption, look::kGold);
 
   GameObject& seats = Kit::Fill(tableView, "Seats");

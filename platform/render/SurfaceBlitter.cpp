@@ -47,19 +47,21 @@ std::size_t SurfaceBlitter::KeyHash::operator()(const Key& key) const {
   return hash;
 }
 
-bool SurfaceBlitter::Takes(const Picture& picture, Rect source, Rect target, const Rect* clip) const {
+bool SurfaceBlitter::Takes(const Picture& picture, Rect source, Rect target, Modulation modulation, const Rect* clip) const {
   if (target_ == nullptr || picture.rgba == nullptr || target_->format->format != SDL_PIXELFORMAT_RGBA32) return false;
   if (source.w <= 0 || source.h <= 0 || target.w <= 0 || target.h <= 0) return false;
-  // Same size: SDL's plain blit, with its own rounding; scaled copies that are clipped get their
-  // source rectangle recomputed by SDL, so they would sample differently.
-  if (source.w == target.w && source.h == target.h) return false;
+  // An unscaled, untinted copy goes through SDL's own blender, which rounds its own way;
+  // tinted ones go through the general blitter, as scaled ones do. Scaled copies cut by the
+  // clip get their source rectangle recomputed by SDL, so they would sample differently.
+  const bool modulates = modulation.r != 255 || modulation.g != 255 || modulation.b != 255 || modulation.a != 255;
+  if (source.w == target.w && source.h == target.h && !modulates) return false;
   if (!Inside(source, Rect{0, 0, picture.width, picture.height}) || !Inside(target, Rect{0, 0, target_->w, target_->h})) return false;
   if (clip != nullptr && !Inside(target, *clip)) return false;
   return source.w <= 0xFFFF && source.h <= 0xFFFF && target.w <= 0xFFFF && target.h <= 0xFFFF;
 }
 
 bool SurfaceBlitter::Copy(const Picture& picture, Rect source, Rect target, Modulation modulation, const Rect* clip, const Rect* area) {
-  if (!Takes(picture, source, target, clip)) return false;
+  if (!Takes(picture, source, target, modulation, clip)) return false;
   const Key key{picture.id, source.x, source.y, source.w, source.h, target.w, target.h,
                 static_cast<std::uint32_t>(modulation.r) | static_cast<std::uint32_t>(modulation.g) << 8 |
                     static_cast<std::uint32_t>(modulation.b) << 16 | static_cast<std::uint32_t>(modulation.a) << 24,

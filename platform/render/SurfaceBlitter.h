@@ -9,15 +9,15 @@ struct SDL_Surface;
 
 namespace render {
 
-// Scaled copies of RGBA pictures into a software renderer's RGBA surface. SDL's software
-// renderer sends every pixel of a scaled copy through its general blitter, which made most of a
-// frame's cost. This one samples, modulates and premultiplies a copy once per picture, source
+// Scaled or tinted copies of RGBA pictures into a software renderer's RGBA surface. SDL's
+// software renderer sends every pixel of such a copy through its general blitter, which made
+// most of a frame's cost. This one samples, modulates and premultiplies a copy once per picture, source
 // rectangle, size and tint (the nearest sample at the middle of each 16.16 step, colour and
 // alpha modulation and blending by exact division by 255, as SDL does), keeps the result with
 // its rows split into transparent, opaque and translucent runs, and then only copies opaque
 // runs and blends translucent ones: the same pixels, a fraction of the work. It takes only the
-// copies SDL would draw that way (scaled, inside the surface and the clip); the rest stays with
-// SDL. Kept copies are bounded: those unused for a while go, and the least recently used go
+// copies SDL would draw that way (scaled or tinted, inside the surface and the clip); the rest
+// stays with SDL. Kept copies are bounded: those unused for a while go, and the least recently used go
 // first when the byte limit is reached.
 class SurfaceBlitter {
  public:
@@ -40,9 +40,9 @@ class SurfaceBlitter {
 
   explicit SurfaceBlitter(SDL_Surface* target, std::size_t byteLimit = kDefaultByteLimit) : target_(target), byteLimit_(byteLimit) {}
 
-  // Whether Copy draws this copy: one SDL would scale the same way (scaled, inside the surface
-  // and the renderer's `clip`).
-  bool Takes(const Picture& picture, Rect source, Rect target, const Rect* clip) const;
+  // Whether Copy draws this copy: one SDL draws with the arithmetic above (scaled or tinted,
+  // inside the surface and the renderer's `clip`).
+  bool Takes(const Picture& picture, Rect source, Rect target, Modulation modulation, const Rect* clip) const;
   // Draws `source` of the picture onto `target` (surface pixels) under the renderer's `clip`,
   // only the part inside `area` when one is given (sampled as the whole copy, so the pixels
   // there are those of the whole copy). Returns false, drawing nothing, unless it Takes it.

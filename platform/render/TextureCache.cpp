@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace render {
 
@@ -72,15 +73,26 @@ TextureCache::Texture TextureCache::ForText(std::string_view line, int pixelSize
     found->second.lastUsed = frame_;
     return found->second.texture;
   }
-  Texture texture;
+  TextEntry entry;
   if (TTF_Font* font = fonts_->Get(pixelSize, bold)) {
     SDL_Surface* surface = TTF_RenderUTF8_Blended(font, std::string(line).c_str(), SDL_Color{255, 255, 255, 255});
-    texture = FromSurface(renderer_, surface, false);
-    texture.id = ++lastId_;
+    entry.texture = FromSurface(renderer_, surface, false);
+    entry.texture.id = ++lastId_;
+    // The same pixels as RGBA rows, for the software blitter.
+    if (SDL_Surface* rgba = surface != nullptr ? SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0) : nullptr) {
+      const auto row = static_cast<std::size_t>(rgba->w) * 4;
+      entry.rgba.resize(row * static_cast<std::size_t>(rgba->h));
+      for (int y = 0; y < rgba->h; ++y) {
+        std::memcpy(entry.rgba.data() + row * static_cast<std::size_t>(y), static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch, row);
+      }
+      SDL_FreeSurface(rgba);
+    }
     SDL_FreeSurface(surface);
   }
-  texts_[std::move(key)] = TextEntry{texture, frame_};
-  return texture;
+  entry.lastUsed = frame_;
+  auto& kept = texts_[std::move(key)] = std::move(entry);
+  if (!kept.rgba.empty()) kept.texture.pixels = kept.rgba.data();
+  return kept.texture;
 }
 
 TextureCache::Texture TextureCache::White() {

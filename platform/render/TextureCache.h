@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/Object.h"
 #include "render/FontCache.h"
@@ -25,7 +26,7 @@ class TextureCache {
     int width = 0;
     int height = 0;
     bool opaque = false;  // every pixel fully opaque
-    const std::uint8_t* pixels = nullptr;  // a sprite's RGBA rows (the sprite's own memory); none for text
+    const std::uint8_t* pixels = nullptr;  // RGBA rows: the sprite's own, or the line's kept by the cache
     std::uint64_t id = 0;                  // never reused by another texture of the cache
   };
 
@@ -35,7 +36,8 @@ class TextureCache {
   TextureCache& operator=(const TextureCache&) = delete;
 
   Texture ForSprite(const ui::Sprite& sprite);
-  // An empty texture (no SDL texture) for an empty line or when the font is missing.
+  // An empty texture (no SDL texture) for an empty line or when the font is missing. White
+  // glyphs, tinted when drawn.
   Texture ForText(std::string_view line, int pixelSize, bool bold);
   // A 1x1 white texture for images without a sprite.
   Texture White();
@@ -53,6 +55,7 @@ class TextureCache {
   struct TextEntry {
     Texture texture;
     std::uint64_t lastUsed = 0;
+    std::vector<std::uint8_t> rgba;  // what texture.pixels points at
   };
 
   SDL_Renderer* renderer_;

@@ -85,7 +85,7 @@ void UiRenderer::Copy(const TextureCache::Texture& texture, const SDL_Rect* sour
                                                       : SurfaceBlitter::Rect{0, 0, texture.width, texture.height};
   const SurfaceBlitter::Picture picture{texture.id, texture.pixels, texture.width, texture.height};
   const SurfaceBlitter::Rect* clip = clip_ ? &*clip_ : nullptr;
-  const bool blitted = blitter_ && blitter_->Takes(picture, from, to, clip);
+  const bool blitted = blitter_ && blitter_->Takes(picture, from, to, tint_, clip);
   // An unscaled copy is cut exactly by SDL; a scaled one only by the blitter.
   const bool cutsExactly = (from.w == to.w && from.h == to.h) || blitted;
   const std::uint64_t key = Digest().Add(static_cast<std::uint64_t>(PieceKind::Copy)).Add(texture.id).Add(tint_).Add(source).Add(target).Add(clip_).value();

@@ -1,6 +1,7 @@
-// The blitter's scaled copies against SDL's software renderer drawing the same copies: the
-// pixels must be the same, byte for byte, for every kind of copy it takes; the copies it
-// refuses leave the surface alone; and what it keeps stays within its bounds.
+// The blitter's copies against SDL's software renderer drawing the same copies: the pixels must
+// be the same, byte for byte, for every kind of copy it takes (cut to an area, those of the
+// whole copy there); the copies it refuses leave the surface alone; and what it keeps stays
+// within its bounds.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -77,7 +78,7 @@ std::vector<std::uint8_t> DrawnBySdl(const Picture& picture, SDL_Rect source, SD
   return canvas.Pixels();
 }
 
-TEST(SurfaceBlitterTest, ScaledCopiesHaveSdlsPixels) {
+TEST(SurfaceBlitterTest, CopiesItTakesHaveSdlsPixels) {
   struct Case {
     const char* what;
     SDL_Rect source, target;
@@ -92,6 +93,8 @@ TEST(SurfaceBlitterTest, ScaledCopiesHaveSdlsPixels) {
       {"tinted and faded", {0, 0, 48, 40}, {1, 1, 70, 50}, {200, 90, 30, 128, true}, false},
       {"opaque, replacing what is under it", {0, 0, 24, 16}, {0, 0, 96, 64}, {255, 255, 255, 255, false}, true},
       {"opaque and tinted", {4, 4, 20, 10}, {2, 7, 80, 33}, {120, 255, 60, 255, false}, true},
+      {"unscaled and tinted (a label)", {0, 0, 48, 40}, {30, 9, 48, 40}, {230, 180, 40, 255, true}, false},
+      {"unscaled and faded (a frame's corner)", {0, 0, 24, 24}, {3, 4, 24, 24}, {255, 255, 255, 140, true}, false},
   };
   const std::vector<std::uint8_t> background = Noise(kWidth, kHeight, 7, false);
   for (const Case& c : cases) {
@@ -108,6 +111,18 @@ TEST(SurfaceBlitterTest, ScaledCopiesHaveSdlsPixels) {
     ASSERT_TRUE(blitter.Copy(picture.View(), source, target, c.modulation, nullptr));
     EXPECT_TRUE(canvas.Pixels() == expected) << c.what;
     EXPECT_EQ(blitter.keptCount(), 1u) << c.what;
+    // Cut to an area: the whole copy's pixels inside it, nothing outside.
+    const SurfaceBlitter::Rect area{c.target.x + c.target.w / 3, c.target.y + 2, c.target.w / 2, c.target.h / 2};
+    canvas.Fill(background);
+    ASSERT_TRUE(blitter.Copy(picture.View(), source, target, c.modulation, nullptr, &area));
+    const std::vector<std::uint8_t> cut = canvas.Pixels();
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const bool inside = x >= area.x && x < area.x + area.w && y >= area.y && y < area.y + area.h;
+        const std::size_t at = (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 4;
+        ASSERT_EQ(std::memcmp(&cut[at], inside ? &expected[at] : &background[at], 4), 0) << c.what << " at " << x << "," << y;
+      }
+    }
   }
 }
 
@@ -123,7 +138,7 @@ TEST(SurfaceBlitterTest, CopiesSdlDrawsAnotherWayAreLeftToIt) {
     const SurfaceBlitter::Rect* clip;
   };
   const Case cases[] = {
-      {"not scaled", {0, 0, 20, 20}, {5, 5, 20, 20}, nullptr},
+      {"neither scaled nor tinted", {0, 0, 20, 20}, {5, 5, 20, 20}, nullptr},
       {"partly outside the surface", {0, 0, 20, 20}, {80, 50, 30, 30}, nullptr},
       {"cut by the clip", {0, 0, 20, 20}, {20, 20, 40, 40}, &clip},
       {"a source outside the picture", {40, 0, 20, 20}, {0, 0, 30, 30}, nullptr},

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "PokerSceneFixture.h"
 #include "Networking/Poker/PokerTablePlayerData.h"
@@ -73,8 +75,9 @@ TEST(PokerTableViewTest, ALeavingLocalPlayerTurnsTheTableBackAndHisSeatShowsNoth
 }
 
 // What a seat shows for a few seconds stands beside what the player wants to see meanwhile, at
-// every table size: the chat line and the emoji leave the seat's bet chip in sight, the win
-// banner the winner's cards; and all of them stay on the screen.
+// every table size: the chat line and the emoji leave the seat's bet chip and the table's bank in
+// sight and never meet another seat or its bubbles, the win banner leaves the winner's cards in sight; and all
+// of them stay on the screen.
 TEST(PokerTableViewTest, AtEveryTableSizeTheBubblesLeaveTheBetChipAndTheBannerTheCardsInSight) {
   const auto overlap = [](const engine::Rect& a, const engine::Rect& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
@@ -91,6 +94,8 @@ TEST(PokerTableViewTest, AtEveryTableSizeTheBubblesLeaveTheBetChipAndTheBannerTh
     scene.Step();
     ASSERT_TRUE(scene.View().IsInitialized());
     const engine::Rect canvas = scene.canvas->transform().worldRect();
+    const engine::Rect bank = scene.View().tableBankGUI->transform().worldRect();
+    std::vector<std::pair<int, engine::Rect>> bubbles;
     for (int i = 0; i < seats; ++i) {
       SCOPED_TRACE(std::to_string(seats) + " seats, seat " + std::to_string(i));
       const PokerPlayerGUI& seat = *scene.View().Seat(i);
@@ -98,8 +103,15 @@ TEST(PokerTableViewTest, AtEveryTableSizeTheBubblesLeaveTheBetChipAndTheBannerTh
       for (const engine::GameObject* bubble : {seat.sentMessageBox.get(), &seat.emojiImage->gameObject()}) {
         const engine::Rect r = bubble->transform().worldRect();
         EXPECT_FALSE(overlap(r, chip)) << bubble->name();
+        EXPECT_FALSE(overlap(r, bank)) << bubble->name();
         EXPECT_TRUE(inside(r, canvas)) << bubble->name();
+        for (const auto& [other, placed] : bubbles) EXPECT_FALSE(overlap(r, placed)) << bubble->name() << " meets seat " << other << "'s";
+        for (int other = 0; other < seats; ++other) {
+          EXPECT_FALSE(overlap(r, scene.View().Seat(other)->transform().worldRect())) << bubble->name() << " covers seat " << other;
+        }
       }
+      bubbles.emplace_back(i, seat.sentMessageBox->transform().worldRect());
+      bubbles.emplace_back(i, seat.emojiImage->transform().worldRect());
       const engine::Rect banner = seat.winMessage->transform().worldRect();
       EXPECT_FALSE(overlap(banner, seat.cardsParent->transform().worldRect()));
       EXPECT_TRUE(inside(banner, canvas));
