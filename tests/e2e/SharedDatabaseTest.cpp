@@ -145,7 +145,9 @@ TEST_F(SharedDatabaseTest, ListenersOfEitherProcessSeeWritesMadeThroughTheOther)
   ASSERT_TRUE(PumpUntil([&] { return seenByFirst.size() == 1 && secondSnapshots == 1; }));
 
   ExpectOk(second->documents().DocAt("tables/t1").Set({{"PlayersCount", 2}}));
-  ASSERT_TRUE(PumpUntil([&] { return seenByFirst.size() == 2; }));
+  // A query listener coalesces writes that come within its interval, so the second write
+  // waits until both listeners have heard the first.
+  ASSERT_TRUE(PumpUntil([&] { return seenByFirst.size() == 2 && seenBySecond.size() == 1; }));
   ExpectOk(first->documents().DocAt("tables/t1").Increment({{"PlayersCount", 1}}));
   ASSERT_TRUE(PumpUntil([&] { return seenByFirst.size() == 3 && seenBySecond.size() == 2; }));
 
