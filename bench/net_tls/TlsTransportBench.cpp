@@ -126,6 +126,42 @@ void BM_TlsRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_TlsRoundTrip)->Arg(0)->Arg(6000)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
 
+// Bytes a second from the server to one client: a batch of messages of the argument's size (a
+// frame's deltas at 100 bytes, a join's spawns at 64 KiB) queued, flushed, and polled until the
+// client has them all.
+void BM_TlsThroughput(benchmark::State& state) {
+  Loopback loopback;
+  auto client = loopback.NewClient();
+  loopback.AwaitConnections(1, {client.get()});
+  std::vector<TransportEvent> serverEvents;
+  TransportConnectionId id = 0;
+  while (id == 0) {
+    client->Send(std::vector<std::uint8_t>(1, 1));
+    loopback.server().Poll(serverEvents);
+    for (const TransportEvent& event : serverEvents) id = event.kind == Kind::Data ? event.connection : id;
+    serverEvents.clear();
+    std::vector<TransportEvent> ignored;
+    client->Poll(ignored);
+  }
+  const auto size = static_cast<std::size_t>(state.range(0));
+  const std::size_t batch = std::max<std::size_t>(1, (1 << 20) / size);
+  const std::vector<std::uint8_t> message(size, 0xA7);
+  std::vector<TransportEvent> clientEvents;
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < batch; ++i) loopback.server().Send(id, message);
+    std::size_t received = 0;
+    while (received < batch) {
+      loopback.server().Poll(serverEvents);
+      serverEvents.clear();
+      client->Poll(clientEvents);
+      for (const TransportEvent& event : clientEvents) received += event.kind == Kind::Data;
+      clientEvents.clear();
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * batch * size));
+}
+BENCHMARK(BM_TlsThroughput)->Arg(100)->Arg(64 * 1024)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
 // Connections per second that complete the TLS handshake, in batches of concurrent clients. The
 // client and the server side share this one thread, so a server alone does about twice as many.
 void BM_TlsHandshakes(benchmark::State& state) {

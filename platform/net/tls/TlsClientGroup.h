@@ -7,6 +7,7 @@
 #include <asio/ssl/context.hpp>
 
 #include "net/tls/PollReadyHandlers.h"
+#include "net/tls/TlsConnection.h"
 
 namespace net {
 
@@ -30,6 +31,7 @@ class TlsClientGroup {
 
   asio::io_context& io() { return io_; }
   asio::ssl::context& tls() { return *tls_; }
+  TlsConnection::ReadBuffer& readBuffer() { return readBuffer_; }
 
   // Runs the handlers that are ready, without blocking (within the per-poll bound).
   void Poll() { PollReadyHandlers(io_); }
@@ -42,6 +44,7 @@ class TlsClientGroup {
   // Keeps poll from treating "no operation pending" as "stopped".
   asio::executor_work_guard<asio::io_context::executor_type> work_;
   std::unique_ptr<asio::ssl::context> tls_;
+  TlsConnection::ReadBuffer readBuffer_;
 };
 
 }  // namespace net

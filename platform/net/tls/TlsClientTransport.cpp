@@ -50,7 +50,7 @@ class TlsClientTransport::Impl final : public TlsConnection::Listener {
     if (!pin) return Report(std::move(error));
     const std::optional<asio::ip::tcp::endpoint> endpoint = address.empty() ? std::nullopt : ParseTcpAddress(address, port);
     if (!endpoint) return Report("invalid server address '" + address + "': a numeric IP address is expected");
-    current_ = std::make_shared<TlsConnection>(group_->io(), group_->tls(), *this, 0);
+    current_ = std::make_shared<TlsConnection>(group_->io(), group_->tls(), group_->readBuffer(), *this, 0);
     current_->PinPeerFingerprint(*pin);
     current_->Connect(*endpoint);
     deadline_ = settings_.clock.now() + settings_.connectTimeout;

@@ -23,10 +23,10 @@ bool IsReset(int error) { return error == ECONNRESET || error == EPIPE || error 
 
 void TlsConnection::SslFree::operator()(SSL* ssl) const { SSL_free(ssl); }
 
-TlsConnection::TlsConnection(asio::io_context& io, asio::ssl::context& tls, Listener& listener,
+TlsConnection::TlsConnection(asio::io_context& io, asio::ssl::context& tls, ReadBuffer& readBuffer, Listener& listener,
                              TransportConnectionId id, ReadLimits limits)
     : socket_(io), tls_(tls.native_handle()), listener_(&listener), id_(id), limits_(limits),
-      bytesLeft_(limits.bytesPerPoll), messagesLeft_(limits.messagesPerPoll) {}
+      bytesLeft_(limits.bytesPerPoll), messagesLeft_(limits.messagesPerPoll), readBuffer_(readBuffer) {}
 
 void TlsConnection::PinPeerFingerprint(std::string fingerprint) { pin_ = std::move(fingerprint); }
 
@@ -161,27 +161,26 @@ void TlsConnection::ReadSome() {
 void TlsConnection::OnRead(std::size_t size) {
   if (state_ == State::Open) {
     Spend(size, 0);
-    unreadBegin_ = 0;
-    unreadEnd_ = size;
-    if (!DeliverUnread()) return;
+    if (!Deliver(std::span<const std::uint8_t>(readBuffer_.data(), size))) return;
   }
   ContinueReading();
 }
 
-bool TlsConnection::DeliverUnread() {
+bool TlsConnection::Deliver(std::span<const std::uint8_t> bytes) {
   std::size_t delivered = 0;
-  unreadBegin_ += incoming_.FeedSome(std::span<const std::uint8_t>(readBuffer_.data() + unreadBegin_, unreadEnd_ - unreadBegin_),
-                                     messagesLeft_, [this, &delivered](std::vector<std::uint8_t>&& message) {
-                                       ++delivered;
-                                       if (state_ == State::Open && listener_) listener_->OnMessage(*this, std::move(message));
-                                     });
+  const std::size_t taken = incoming_.FeedSome(bytes, messagesLeft_, [this, &delivered](std::vector<std::uint8_t>&& message) {
+    ++delivered;
+    if (state_ == State::Open && listener_) listener_->OnMessage(*this, std::move(message));
+  });
   Spend(0, delivered);
   if (incoming_.failed()) {
     Fail("the peer announced a message of " + std::to_string(incoming_.refusedLength()) + " bytes; the limit is " +
          std::to_string(kMaxMessageSize));
     return false;
   }
-  if (unreadBegin_ == unreadEnd_) unreadBegin_ = unreadEnd_ = 0;
+  // The shared buffer is the next read's: the rest waits here (`bytes` may be unread_ itself).
+  std::vector<std::uint8_t> rest(bytes.begin() + static_cast<std::ptrdiff_t>(taken), bytes.end());
+  unread_ = std::move(rest);
   return true;
 }
 
@@ -189,7 +188,7 @@ void TlsConnection::ContinueReading() {
   if (state_ == State::Closing) return ReadNext();
   if (state_ != State::Open || reading_) return;
   // The next poll's budget, or the end of a write, reads on.
-  if (unreadBegin_ < unreadEnd_ || bytesLeft_ == 0 || messagesLeft_ == 0) return;
+  if (!unread_.empty() || bytesLeft_ == 0 || messagesLeft_ == 0) return;
   if (outgoing_.queuedBytes() > limits_.pauseAboveQueuedBytes) return;
   ReadNext();
 }
@@ -210,7 +209,7 @@ void TlsConnection::RefillReadBudget() {
   budgetUsed_ = false;
   if (state_ != State::Open) return;
   const auto self = shared_from_this();
-  if (unreadBegin_ < unreadEnd_ && !DeliverUnread()) return;
+  if (!unread_.empty() && !Deliver(unread_)) return;
   ContinueReading();
 }
 

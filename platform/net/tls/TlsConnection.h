@@ -57,9 +57,13 @@ class TlsConnection : public std::enable_shared_from_this<TlsConnection> {
   };
 
   using ReadLimits = TlsReadLimits;
+  // Where a read puts what it decrypted, shared by the connections of one I/O context (they run on
+  // one thread, and a read hands everything on before it returns): a record at a time.
+  using ReadBuffer = std::array<std::uint8_t, 16 * 1024>;
 
-  TlsConnection(asio::io_context& io, asio::ssl::context& tls, Listener& listener, TransportConnectionId id,
-                ReadLimits limits = {});
+  // `readBuffer` lives as long as `io`, whose handlers are the only ones to read.
+  TlsConnection(asio::io_context& io, asio::ssl::context& tls, ReadBuffer& readBuffer, Listener& listener,
+                TransportConnectionId id, ReadLimits limits = {});
 
   TransportConnectionId id() const { return id_; }
   // "ip:port" of the peer, once connecting or accepted.
@@ -116,9 +120,9 @@ class TlsConnection : public std::enable_shared_from_this<TlsConnection> {
   void ReadNext();
   void ReadSome();
   void OnRead(std::size_t size);
-  // Hands the received bytes not yet cut into messages to the listener, within the budget; false
-  // when the stream failed.
-  bool DeliverUnread();
+  // Hands `bytes` to the listener as messages, within the budget, and keeps what the budget leaves
+  // for the next poll; false when the stream failed.
+  bool Deliver(std::span<const std::uint8_t> bytes);
   // Reads on unless the budget is spent, received bytes still wait, or the send queue is over its bound.
   void ContinueReading();
   void Spend(std::size_t bytes, std::size_t messages);
@@ -162,12 +166,9 @@ class TlsConnection : public std::enable_shared_from_this<TlsConnection> {
   std::size_t messagesLeft_;
   bool budgetUsed_ = false;
   bool reading_ = false;
-  // [unreadBegin_, unreadEnd_) is not cut into messages yet. A quarter of a TLS record: a peer
-  // sends a few small messages at a time, and the rest of a larger record waits in the TLS
-  // layer for the next read, while each of thousands of connections holds this buffer for good.
-  std::array<std::uint8_t, 4 * 1024> readBuffer_;
-  std::size_t unreadBegin_ = 0;
-  std::size_t unreadEnd_ = 0;
+  ReadBuffer& readBuffer_;
+  // Received, not yet cut into messages: empty but when the message budget of a poll ran out.
+  std::vector<std::uint8_t> unread_;
 };
 
 }  // namespace net

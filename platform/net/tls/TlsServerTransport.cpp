@@ -202,7 +202,7 @@ class TlsServerTransport::Impl final : public TlsConnection::Listener {
   void AcceptNext() {
     const TlsConnection::ReadLimits limits{settings_.readBytesPerPoll, settings_.readMessagesPerPoll,
                                            settings_.pauseReadingAboveQueuedBytes};
-    auto connection = std::make_shared<TlsConnection>(io_, *tls_, *this, nextId_, limits);
+    auto connection = std::make_shared<TlsConnection>(io_, *tls_, readBuffer_, *this, nextId_, limits);
     acceptor_.async_accept(connection->socket(),
                            [this, connection, generation = acceptGeneration_](const asio::error_code& error) {
                              OnAccepted(connection, generation, error);
@@ -246,6 +246,7 @@ class TlsServerTransport::Impl final : public TlsConnection::Listener {
   asio::io_context io_{ASIO_CONCURRENCY_HINT_UNSAFE};
   // Keeps poll from treating "no operation pending" as "stopped".
   asio::executor_work_guard<asio::io_context::executor_type> work_;
+  TlsConnection::ReadBuffer readBuffer_;
   std::unique_ptr<asio::ssl::context> tls_;
   std::string fingerprint_;
   asio::ip::tcp::acceptor acceptor_{io_};
