@@ -83,7 +83,7 @@ std::vector<ClientConnection*> InterestIndex::ForgetObject(NetworkObject& object
     if (ConnectionEntry* watching = Find(*observer)) watching->observing.erase(&object);
   }
   LeaveGroup(objectsByMatch_, &object, entry);
-  if (entry.dirty) EraseValue(dirty_, &object);
+  if (entry.dirty) std::erase_if(dirty_, [&object](const Queued& queued) { return queued.object == &object; });
   if (ClientConnection* owner = entry.owner) {
     if (ConnectionEntry* owning = Find(*owner)) EraseValue(owning->owned, &object);
   }
@@ -226,7 +226,7 @@ bool InterestIndex::MarkDirty(NetworkObject& object) {
   ObjectEntry* entry = Find(object);
   if (entry == nullptr || !entry->grouped || entry->dirty) return false;
   entry->dirty = true;
-  dirty_.push_back(&object);
+  dirty_.push_back(Queued{&object, entry});
   return true;
 }
 
@@ -235,8 +235,11 @@ bool InterestIndex::IsDirty(const NetworkObject& object) const {
   return entry != nullptr && entry->dirty;
 }
 
-void InterestIndex::Unqueue(const NetworkObject& object) {
-  if (ObjectEntry* entry = Find(object)) entry->dirty = false;
+std::vector<NetworkObject*> InterestIndex::dirty() const {
+  std::vector<NetworkObject*> objects;
+  objects.reserve(dirty_.size());
+  for (const Queued& queued : dirty_) objects.push_back(queued.object);
+  return objects;
 }
 
 }  // namespace net

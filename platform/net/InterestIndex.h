@@ -65,21 +65,28 @@ class InterestIndex {
   std::vector<Guid> Groups() const;
 
   // State waiting to be sent ----------------------------------------------------------------
+  // Who a queued object's state goes to, as the index holds it at the moment of its send.
+  struct Audience {
+    ClientConnection* owner;
+    const std::vector<ClientConnection*>& observers;
+  };
   // Queues a spawned object once; false when it is queued already or not in the index.
   bool MarkDirty(NetworkObject& object);
   bool IsDirty(const NetworkObject& object) const;
-  const std::vector<NetworkObject*>& dirty() const { return dirty_; }
-  // Calls `stillDirty(object)` for each queued object in order (also for those queued meanwhile)
-  // and keeps queued only those it returns true for.
+  // The queued objects in order (a copy).
+  std::vector<NetworkObject*> dirty() const;
+  // Calls `stillDirty(object, audience)` for each queued object in order (also for those queued
+  // meanwhile) and keeps queued only those it returns true for. The queue holds each object's
+  // entry, so a send looks nothing up. `stillDirty` may queue objects but must not forget any.
   template <class StillDirty>
   void SweepDirty(StillDirty&& stillDirty) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < dirty_.size(); ++i) {
-      NetworkObject* object = dirty_[i];
-      if (stillDirty(*object)) {
-        dirty_[kept++] = object;
+      const Queued queued = dirty_[i];
+      if (stillDirty(*queued.object, Audience{queued.entry->owner, queued.entry->observers})) {
+        dirty_[kept++] = queued;
       } else {
-        Unqueue(*object);
+        queued.entry->dirty = false;
       }
     }
     dirty_.resize(kept);
@@ -111,13 +118,18 @@ class InterestIndex {
   // Erases the object's entry once it holds nothing. A connection's entry stays until the
   // connection is forgotten: its set of observed objects keeps its storage while it lives.
   void Prune(const NetworkObject& object);
-  void Unqueue(const NetworkObject& object);
 
   std::unordered_map<const NetworkObject*, ObjectEntry> objects_;
   std::unordered_map<const ClientConnection*, ConnectionEntry> connections_;
   std::unordered_map<Guid, std::vector<NetworkObject*>> objectsByMatch_;
   std::unordered_map<Guid, std::vector<ClientConnection*>> connectionsByMatch_;
-  std::vector<NetworkObject*> dirty_;
+  // A queued object with its entry: entries keep their address until erased (a node map), and a
+  // queued entry is erased only by ForgetObject, which unqueues it first.
+  struct Queued {
+    NetworkObject* object;
+    ObjectEntry* entry;
+  };
+  std::vector<Queued> dirty_;
 };
 
 }  // namespace net

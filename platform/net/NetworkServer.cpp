@@ -190,14 +190,16 @@ void NetworkServer::HandleEvents() {
 void NetworkServer::SendDirtyState() {
   if (!listening_) return;
   const double now = time();
-  interest_.SweepDirty([this, now](NetworkObject& identity) { return SendDelta(identity, now, false); });
+  interest_.SweepDirty([this, now](NetworkObject& identity, const InterestIndex::Audience& audience) {
+    return SendDelta(identity, audience, now, false);
+  });
   transport_->Flush();
 }
 
 void NetworkServer::FlushDirtyState() {
   const double now = time();
-  interest_.SweepDirty([this, now](NetworkObject& identity) {
-    SendDelta(identity, now, true);
+  interest_.SweepDirty([this, now](NetworkObject& identity, const InterestIndex::Audience& audience) {
+    SendDelta(identity, audience, now, true);
     return false;
   });
 }
@@ -581,7 +583,7 @@ bool NetworkServer::PackDelta(NetworkObject& identity, std::uint64_t classObject
   return true;
 }
 
-bool NetworkServer::SendDelta(NetworkObject& identity, double now, bool force) {
+bool NetworkServer::SendDelta(NetworkObject& identity, const InterestIndex::Audience& audience, double now, bool force) {
   std::uint64_t due = 0;
   std::uint64_t ownerOnly = 0;
   bool stillDirty = false;
@@ -599,8 +601,8 @@ bool NetworkServer::SendDelta(NetworkObject& identity, double now, bool force) {
   if (due == 0) return stillDirty;
 
   // A host client shares the object: it has the values already.
-  ClientConnection* owner = interest_.OwnerOf(identity);
-  const std::vector<ClientConnection*>& observers = interest_.ObserversOf(identity);
+  ClientConnection* owner = audience.owner;
+  const std::vector<ClientConnection*>& observers = audience.observers;
   const bool ownerObserves = owner != nullptr && !owner->host_ && std::find(observers.begin(), observers.end(), owner) != observers.end();
   const bool othersObserve = std::any_of(observers.begin(), observers.end(),
                                          [owner](const ClientConnection* observer) { return observer != owner && !observer->host_; });

@@ -214,9 +214,9 @@ class NetworkServer final : public ObjectResolver {
   // State.
   void OnIdentityDirty(NetworkObject& identity);
   void OnIdentityDestroyed(NetworkObject& identity);
-  // Sends the due class objects' deltas; `force` ignores send intervals. False once nothing
-  // of the object is dirty.
-  bool SendDelta(NetworkObject& identity, double now, bool force);
+  // Sends the due class objects' deltas to the object's audience; `force` ignores send
+  // intervals. False once nothing of the object is dirty.
+  bool SendDelta(NetworkObject& identity, const InterestIndex::Audience& audience, double now, bool force);
   void FlushDirtyState();
   // False when the object's state cannot be written: the spawn must not be sent.
   bool PackSpawn(NetworkObject& identity, const ClientConnection& connection, NetworkWriter& out);

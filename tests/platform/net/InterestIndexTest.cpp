@@ -115,7 +115,8 @@ class InterestIndexTest : public ::testing::Test {
         const auto times = std::count(owned.begin(), owned.end(), &object);
         EXPECT_EQ(times, index.OwnerOf(object) == connections[c].get() ? 1 : 0) << "o" << i << "/c" << c << " owner not mirrored";
       }
-      const auto queued = std::count(index.dirty().begin(), index.dirty().end(), &object);
+      const std::vector<net::NetworkObject*> dirty = index.dirty();
+      const auto queued = std::count(dirty.begin(), dirty.end(), &object);
       EXPECT_EQ(queued, index.IsDirty(object) ? 1 : 0) << "o" << i << " queued " << queued << " times";
       EXPECT_TRUE(!index.IsDirty(object) || index.HasObject(object)) << "o" << i << " is dirty but not in the index";
     }
@@ -161,7 +162,12 @@ class InterestIndexTest : public ::testing::Test {
       } else if (op == "dirty") {
         index.MarkDirty(O(n(a)));
       } else if (op == "sweep") {  // keeps the objects named after it
-        index.SweepDirty([&](net::NetworkObject& object) { return step.find(NameOf(&object)) != std::string::npos; });
+        index.SweepDirty([&](net::NetworkObject& object, const net::InterestIndex::Audience& audience) {
+          // The send is handed the object's own relations.
+          EXPECT_EQ(audience.owner, index.OwnerOf(object)) << step;
+          EXPECT_EQ(&audience.observers, &index.ObserversOf(object)) << step;
+          return step.find(NameOf(&object)) != std::string::npos;
+        });
       } else {
         FAIL() << "unknown step " << step;
       }
@@ -217,7 +223,7 @@ TEST_F(InterestIndexTest, NamedCases) {
   index = net::InterestIndex();
   Run("add o0 m0; add o1 m0; dirty o0");
   std::vector<std::string> visited;
-  index.SweepDirty([&](net::NetworkObject& object) {
+  index.SweepDirty([&](net::NetworkObject& object, const net::InterestIndex::Audience&) {
     visited.push_back(NameOf(&object));
     if (&object == &O(0)) index.MarkDirty(O(1));
     return false;
