@@ -19,8 +19,11 @@ ClientConnection* NetworkedComponent::ownerConnection() const {
 }
 
 void NetworkedComponent::SetSyncVarDirtyBit(std::uint8_t bit) {
+  // Only the first change since the last send tells the object: the server queues it then and
+  // keeps it queued while any of its class objects has a change not yet sent.
+  const bool wasClean = dirtyBits_ == 0;
   dirtyBits_ |= std::uint64_t{1} << bit;
-  if (identity_ != nullptr) identity_->OnBehaviourDirty();
+  if (wasClean && identity_ != nullptr) identity_->OnBehaviourDirty();
 }
 
 bool NetworkedComponent::runsHooksOnSet() const { return isServer() && isClient(); }

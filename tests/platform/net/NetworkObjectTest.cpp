@@ -116,9 +116,18 @@ TEST_F(NetworkObjectTest, SendIntervalHoldsADeltaBackUntilItHasPassed) {
   state.round = 1;
   fixture.Pump();
   EXPECT_EQ(fixture.Replica<nettest::TestTable>(0, table)->round.value(), 0);
+  // A further change while held goes with it.
+  state.round = 2;
+  fixture.Pump();
+  EXPECT_EQ(fixture.Replica<nettest::TestTable>(0, table)->round.value(), 0);
   fixture.driver.StepSeconds(0.3);
   fixture.Pump();
-  EXPECT_EQ(fixture.Replica<nettest::TestTable>(0, table)->round.value(), 1);
+  EXPECT_EQ(fixture.Replica<nettest::TestTable>(0, table)->round.value(), 2);
+  // The first change after that send is queued afresh.
+  state.round = 3;
+  fixture.driver.StepSeconds(0.3);
+  fixture.Pump();
+  EXPECT_EQ(fixture.Replica<nettest::TestTable>(0, table)->round.value(), 3);
 }
 
 TEST_F(NetworkObjectTest, OwnerOnlyStateNeverReachesAnotherClientAndFollowsAHandedOverPlayer) {
