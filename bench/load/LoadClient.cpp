@@ -35,6 +35,8 @@ LoadClient::LoadClient(Settings settings, std::shared_ptr<net::TlsClientGroup> g
   PokerGame::ForEachTemplate([this](net::AssetId assetId, engine::Template objectTemplate) { client_.RegisterTemplate(assetId, objectTemplate); });
   client_.RegisterHandler<AuthResponseMessage>([this](const AuthResponseMessage& response) { OnAuthResponse(response); }, false);
   client_.RegisterHandler<DisconnectMessage>([this](const DisconnectMessage& message) { disconnectReason_ = ToString(message.reason); });
+  // The transport's own words, for a connection that ends without the server's reason.
+  client_.callbacks.onTransportError = [this](const std::string& error) { transportError_ = error; };
   // Not the engine's frame time: the driver runs few frames.
   client_.SetClock([] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); });
 }
@@ -99,7 +101,8 @@ PokerBot::Step LoadClient::TakeStep(double now) {
     if (phase_ == Phase::Leaving && disconnectReason_ == ToString(DisconnectReason::ManualDisconnect)) {
       phase_ = Phase::Left;
     } else {
-      Fail(disconnectReason_.empty() ? "disconnected" : "disconnected: " + disconnectReason_);
+      const std::string& reason = disconnectReason_.empty() ? transportError_ : disconnectReason_;
+      Fail(reason.empty() ? "disconnected" : "disconnected: " + reason);
     }
     return {};
   }

@@ -89,6 +89,7 @@ class LoadClient {
   int seatRequests_ = 0;
   int seatsRetaken_ = 0;
   std::string disconnectReason_;
+  std::string transportError_;
   engine::Ref<PokerTableController> table_;
   engine::Ref<PokerTablePlayer> player_;
 };

@@ -23,7 +23,7 @@ struct LoadOptions {
   // Short game waits (deal and end animations, swara countdown) instead of the game's own.
   bool fastWaits = false;
   // Connections begun at once while the clients join (per worker).
-  int joinBatch = 200;
+  int joinBatch = 50;
   std::uint64_t seed = 1;
   // The most a player thinks before he acts, seconds (drawn evenly; 0: he acts at once).
   double thinkTime = 0;

@@ -25,7 +25,7 @@ struct LoadPlan {
   int buyIn = 1000;
   // The players' think time before they act (the most, in seconds).
   double thinkTime = 0;
-  int joinBatch = 200;
+  int joinBatch = 50;
   std::uint64_t seed = 1;
   // The soak: players and connections churn; a client that loses its seat or its connection
   // takes it again instead of failing the run.

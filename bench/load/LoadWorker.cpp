@@ -368,11 +368,14 @@ void LoadWorker::Join() {
         kJoinBatchTimeout * (1 + static_cast<double>(seats_.size() / batch)));
   }
   int seated = 0;
-  std::string failure;
+  std::map<std::string, int> failures;
   for (const LoadSeat& seat : seats_) {
     seated += seat.Seated() ? 1 : 0;
-    if (failure.empty() && seat.client() != nullptr && seat.client()->phase() == LoadClient::Phase::Failed) failure = seat.client()->failure();
+    if (seat.client() != nullptr && seat.client()->phase() == LoadClient::Phase::Failed) ++failures[seat.client()->failure()];
   }
+  // Each reason once, with how many players it stopped.
+  std::string failure;
+  for (const auto& [why, count] : failures) failure += (failure.empty() ? "" : "; ") + why + " (" + std::to_string(count) + ")";
   joined_ = true;
   Say("joined seated=" + std::to_string(seated) + " of=" + std::to_string(seats_.size()) + (failure.empty() ? "" : " failure=" + failure));
 }
