@@ -1,5 +1,6 @@
 #include "backend/service/HttpsService.h"
 
+#include <fcntl.h>
 #include <sodium.h>
 
 #include <filesystem>
@@ -18,6 +19,15 @@
 namespace backend::service {
 
 namespace asio = boost::asio;
+
+namespace {
+
+// A program the host process starts must not inherit the service's sockets: a copy held there
+// keeps a connection open after the service closes it, so its caller never sees the close and
+// its next request waits unread.
+void KeepFromChildren(int descriptor) { ::fcntl(descriptor, F_SETFD, FD_CLOEXEC); }
+
+}  // namespace
 
 struct HttpsService::Running {
   asio::io_context io;
@@ -38,6 +48,7 @@ struct HttpsService::Running {
         if (*context->connectionCount >= context->settings.limits.maxConnections) {
           socket.close();  // over the bound: refused before any TLS work
         } else {
+          KeepFromChildren(socket.native_handle());
           boost::system::error_code ignored;
           socket.set_option(asio::ip::tcp::no_delay(true), ignored);
           auto session = std::make_shared<HttpSession>(*context, std::move(socket));
@@ -108,6 +119,7 @@ Result<void> HttpsService::Start() {
   if (bindError) return MakeError(ErrorCode::InvalidArgument, "the listen address " + settings_.listenAddress + " is not a numeric address");
   const asio::ip::tcp::endpoint endpoint(address, static_cast<std::uint16_t>(settings_.port));
   r.acceptor.open(endpoint.protocol(), bindError);
+  if (!bindError) KeepFromChildren(r.acceptor.native_handle());
   if (!bindError) r.acceptor.set_option(asio::socket_base::reuse_address(true), bindError);
   if (!bindError) r.acceptor.bind(endpoint, bindError);
   if (!bindError) r.acceptor.listen(asio::socket_base::max_listen_connections, bindError);

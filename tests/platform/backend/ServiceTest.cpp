@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include "BackendTestSupport.h"
 #include "backend/HttpsCaller.h"
@@ -6,6 +9,8 @@
 #include "backend/ServiceCredential.h"
 #include "backend/service/ReadOnlyStorage.h"
 #include "engine/Log.h"
+
+extern char** environ;
 
 namespace {
 
@@ -195,6 +200,25 @@ TEST_F(ServiceTest, AReadOnlyStoreServesReadsAndRefusesWritesAndAMissingOneIsNev
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error().code, ErrorCode::NotFound);
   EXPECT_FALSE(std::filesystem::exists(dir.File("typo")));
+}
+
+// A program the service's host starts (as a load driver starts its table servers) must not keep
+// the service's connections: a kept-alive connection the service ends for idleness has to reach
+// its caller as a close, or the caller's next call waits on a socket nobody reads.
+TEST_F(ServiceTest, AnIdleCloseReachesTheCallerWhileAProgramTheHostStartedRuns) {
+  RestartWith([](service::ServiceSettings& settings) { settings.limits.idleTimeout = 200ms; });
+  EXPECT_EQ(Call("GET", "/v1/status").status, 200);
+  char program[] = "/bin/sleep";
+  char seconds[] = "30";
+  char* argv[] = {program, seconds, nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, program, nullptr, nullptr, argv, environ), 0);
+  std::this_thread::sleep_for(600ms);
+  auto reply = Raw().Call("GET", "/v1/status", "", "", false);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ASSERT_TRUE(reply) << reply.error().Message();
+  EXPECT_EQ(reply.value().status, 200);
 }
 
 }  // namespace
