@@ -219,6 +219,8 @@ TEST_F(LobbyScreensTest, TheLastActiveTableIsOfferedAfterTheDisconnectReasonAndJ
   ASSERT_TRUE(WaitForScene(ClientScenes::kOfflineScene));
   auto& offer = Get<uikit::ModalWindow>("MainScene", "Canvas/Modals/LastActiveGame");
   ASSERT_TRUE(Object("MainScene", "Canvas/Modals/DisconnectPopup").activeSelf());
+  // The offer looks once, after its delay: by then the profile must hold the active game.
+  ASSERT_TRUE(PumpUntil([&] { return Get<ProfileScreen>("MainScene", "Canvas/Body/ProfilePlace/Profile").LastActiveGameId().has_value(); }));
   driver.StepSeconds(3);
   EXPECT_FALSE(offer.isOn());  // waits while the reason is on screen
   Click(Object("MainScene", "Canvas/Modals/DisconnectPopup/Panel/Buttons/Confirm"));
@@ -324,6 +326,8 @@ TEST_F(LobbyScreensTest, AJoinOfATableWhoseServerStoppedIsRefusedAtOnceInTheLobb
   SignInThroughScreen("anna@example.com", "secret1");
   ASSERT_TRUE(WaitForScene(ClientScenes::kOfflineScene));
   auto& offer = Get<uikit::ModalWindow>("MainScene", "Canvas/Modals/LastActiveGame");
+  // The offer looks once, after its delay: by then the profile must hold the active game.
+  ASSERT_TRUE(PumpUntil([&] { return Get<ProfileScreen>("MainScene", "Canvas/Body/ProfilePlace/Profile").LastActiveGameId().has_value(); }));
   driver.StepSeconds(3);
   ASSERT_TRUE(PumpUntil([&] { return offer.isOn(); }));
   EXPECT_EQ(Lobby().FindEntry("t1"), nullptr);  // not listed: its server is not running
