@@ -14,15 +14,22 @@ class TablePlayer;
 // leaves the total as it is. The ledger keeps that total; the table counts its places at every
 // money commit and Check says whether the two agree. A buy-in in flight (debited or not, its
 // answer not yet back) is on no place: it is counted apart until it is credited or dropped.
-// A write that would take an int place past an int is refused whole and logged as an error.
+// A write that would take an int place past an int is refused whole (nothing written, the
+// total unchanged) and logged as an error; the write says whether it was made, and a caller
+// whose next step hangs on it (an account's debit to credit, a game move to record) handles
+// the refusal as its own.
 class TableChips {
  public:
   static ChipPlace BalanceOf(TablePlayer& player);
   static ChipPlace BalanceToAddOf(TablePlayer& player);
 
-  void Credit(const ChipPlace& to, std::int64_t amount);
-  void Debit(const ChipPlace& from, std::int64_t amount);
-  void Move(const ChipPlace& from, const ChipPlace& to, std::int64_t amount);
+  // Each is true when written, false when refused.
+  [[nodiscard]] bool Credit(const ChipPlace& to, std::int64_t amount);
+  [[nodiscard]] bool Debit(const ChipPlace& from, std::int64_t amount);
+  [[nodiscard]] bool Move(const ChipPlace& from, const ChipPlace& to, std::int64_t amount);
+  // Moves all `from` holds into a 64-bit record (a pot): emptying a place and adding an int to
+  // such a record always hold, so this is never refused.
+  void Gather(const ChipPlace& from, std::int64_t& pot);
 
   // A buy-in asked for the player: it is his `pendingBuyIn` until answered.
   void BuyInAsked(TablePlayer& player, int amount);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
 
 #include "Logger/Logger.h"
 #include "Networking/TableBackendWrites.h"
@@ -508,8 +509,9 @@ void TableController::SetIsPlaying(bool value) {
     player->isTurnTime = false;
     player->canJoinTableInThisSession = true;
     if (player->balanceToAdd >= 1) {
+      // What his balance cannot take, or the ledger refuses, waits where it is.
       const std::int64_t moved = std::min<std::int64_t>(player->balanceToAdd, kMaxInt - player->balance);
-      chips_.Move(TableChips::BalanceToAddOf(*player), TableChips::BalanceOf(*player), moved);
+      std::ignore = chips_.Move(TableChips::BalanceToAddOf(*player), TableChips::BalanceOf(*player), moved);
     }
     if (player->isInTable && !player->hasLeftSession && ShouldReapprovePlayer(*player)) {
       player->isApproved = false;
@@ -603,9 +605,13 @@ void TableController::ReturnAllUserBalance(TablePlayer& player) {
     if (amount < 0) Logger::LogError("User " + player.userId + " has a negative table balance at table " + LogId());
     return;
   }
-  chips_.Debit(TableChips::BalanceOf(player), player.balance);
-  chips_.Debit(TableChips::BalanceToAddOf(player), player.balanceToAdd);
-  ReturnUserBalance(amount, player.userId, &player);
+  // Only what left the table goes to his account.
+  const int balance = player.balance;
+  const int toAdd = player.balanceToAdd;
+  std::int64_t returned = 0;
+  if (chips_.Debit(TableChips::BalanceOf(player), balance)) returned += balance;
+  if (chips_.Debit(TableChips::BalanceToAddOf(player), toAdd)) returned += toAdd;
+  ReturnUserBalance(returned, player.userId, &player);
 }
 
 void TableController::ReturnMoneyOfDestroyedPlayer(TablePlayer& player) {
@@ -618,13 +624,13 @@ void TableController::ReturnStrayChips(TablePlayer& player) {
 
 void TableController::ReturnUserBalance(const ChipPlace& from, TablePlayer& player, std::int64_t amount) {
   if (!net::CallGuards::ServerActive(TableNetworkCalls::TableControllerServer::ReturnUserBalance)) return;
-  if (amount > 0) chips_.Debit(from, amount);
+  if (amount > 0 && !chips_.Debit(from, amount)) return;
   ReturnUserBalance(amount, player.userId, &player);
 }
 
 void TableController::ReturnUserBalance(const ChipPlace& from, const std::string& playerId, std::int64_t amount) {
   if (!net::CallGuards::ServerActive(TableNetworkCalls::TableControllerServer::ReturnUserBalanceOfUserId)) return;
-  if (amount > 0) chips_.Debit(from, amount);
+  if (amount > 0 && !chips_.Debit(from, amount)) return;
   ReturnUserBalance(amount, playerId, FindPlayer(playerId));
 }
 
@@ -647,7 +653,7 @@ void TableController::AlignUserBalance(TablePlayer& player, int maxValue) {
   const int cap = std::max(0, maxValue);
   if (player.balance <= cap) return;
   const std::int64_t excess = std::int64_t{player.balance} - cap;
-  chips_.Debit(TableChips::BalanceOf(player), excess);
+  if (!chips_.Debit(TableChips::BalanceOf(player), excess)) return;
   ReturnUserBalance(excess, player.userId, &player);
 }
 
@@ -696,14 +702,15 @@ bool TableController::SettleBuyIn(std::uint64_t id, bool debited) {
     }
     return false;
   }
-  if (!atThisTable || std::int64_t{player->balance} + player->balanceToAdd + buyIn.amount > kMaxInt) {
+  const bool credited = atThisTable && std::int64_t{player->balance} + player->balanceToAdd + buyIn.amount <= kMaxInt &&
+                        chips_.Credit(isPlaying ? TableChips::BalanceToAddOf(*player) : TableChips::BalanceOf(*player), buyIn.amount);
+  if (!credited) {
     // Out of his escrow again, back to his account.
     escrow_.pending().accountCredits[buyIn.userId] += buyIn.amount;
     CommitMoney();
     return false;
   }
   player->totalBalance = std::max(0, player->totalBalance - buyIn.amount);
-  chips_.Credit(isPlaying ? TableChips::BalanceToAddOf(*player) : TableChips::BalanceOf(*player), buyIn.amount);
   return true;
 }
 
@@ -793,8 +800,7 @@ void TableController::BuildAndSendMatchHistory(const std::vector<std::string>& u
 }
 
 void TableController::IncrementCommissionBalance(const ChipPlace& from, std::int64_t value) {
-  if (value <= 0) return;
-  chips_.Debit(from, value);
+  if (value <= 0 || !chips_.Debit(from, value)) return;
   escrow_.pending().tableCommission += value;
   CommitMoney();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <any>
 #include <limits>
+#include <tuple>
 
 #include "Core/CardsDeck.h"
 #include "FirebaseClient/FirebaseObjects.h"
@@ -186,14 +187,19 @@ void PokerTableController::ProcessGameStart() {
   }
 
   const int dealt = static_cast<int>(sessionPlayers.size());
+  std::int64_t unplaced = 0;
   for (int i = 0; i < dealt; ++i) {
     const PokerDealStake& stake = deal.stakes()[static_cast<std::size_t>(i)];
     PokerTablePlayer& player = *SessionPlayerAt(static_cast<std::size_t>(i));
-    WriteChips().Move(TableChips::BalanceOf(player), AnteOf(static_cast<std::size_t>(i)), stake.anteBet);
+    if (!WriteChips().Move(TableChips::BalanceOf(player), AnteOf(static_cast<std::size_t>(i)), stake.anteBet)) {
+      // An ante the ledger refuses stays on his balance: the bank does not count it.
+      unplaced += stake.anteBet;
+      continue;
+    }
     if (stake.isAllIn) SetAllIn(static_cast<std::size_t>(i));
     if (normalGame) Record(i, stake.isAllIn ? MatchActionEnum::PokerAnteBankAllIn : MatchActionEnum::PokerAnteBank, stake.anteBet);
   }
-  anteBank = deal.anteBank();
+  anteBank = deal.anteBank() - unplaced;
   maxDarkBet = deal.maxDarkBet();
   canPlayDark = deal.canPlayDark();
   finishGameImmediatelyAfterGiveCards = deal.finishesAfterDeal();
@@ -340,7 +346,7 @@ void PokerTableController::RaiseServer(int amount) {
   if (!net::CallGuards::ServerActive(TableNetworkCalls::PokerTableControllerServer::RaiseServer)) return;
   PokerTablePlayer* player = CurrentPlayerFor(PokerMoves::Raise);
   if (player == nullptr || amount < player->data->minRaise || amount > player->data->maxRaise) return;
-  WriteChips().Move(TableChips::BalanceOf(*player), BetOf(CurrentIndex()), amount);
+  if (!WriteChips().Move(TableChips::BalanceOf(*player), BetOf(CurrentIndex()), amount)) return;
   currentBet = player->currentBet.value();
   lastRaiserIndex = currentPlayerIndex;
   betBank += amount;
@@ -370,7 +376,7 @@ void PokerTableController::MatchServer() {
   PokerTablePlayer* player = CurrentPlayerFor(PokerMoves::Match);
   if (player == nullptr) return;
   const int paid = currentBet - player->currentBet;
-  WriteChips().Move(TableChips::BalanceOf(*player), BetOf(CurrentIndex()), paid);
+  if (!WriteChips().Move(TableChips::BalanceOf(*player), BetOf(CurrentIndex()), paid)) return;
   betBank += paid;
   Record(currentPlayerIndex, ReportChipsMove(*player, PokerAction::Match, MatchActionEnum::PokerMatch), paid);
   if (!player->viewedCards) player->isPlayingDark = true;
@@ -382,7 +388,7 @@ void PokerTableController::AllInServer() {
   PokerTablePlayer* player = CurrentPlayerFor(PokerMoves::AllIn);
   if (player == nullptr) return;
   const int all = player->balance;
-  WriteChips().Move(TableChips::BalanceOf(*player), BetOf(CurrentIndex()), all);
+  if (!WriteChips().Move(TableChips::BalanceOf(*player), BetOf(CurrentIndex()), all)) return;
   SetAllIn(CurrentIndex());
   betBank += all;
   if (player->currentBet > currentBet) {
@@ -552,10 +558,10 @@ PokerSettlementResult PokerTableController::CalculateWinners() {
   // The stakes and the old swara bank make the pot the settlement pays out; the players' fields
   // keep showing their stakes until the game ends.
   for (std::size_t i = 0; i < sessionPlayers.size(); ++i) {
-    WriteChips().Move(ChipPlace::Record(sessionPlayers[i].anteBet), Pot(), sessionPlayers[i].anteBet);
-    WriteChips().Move(ChipPlace::Record(sessionPlayers[i].currentBet), Pot(), sessionPlayers[i].currentBet);
+    WriteChips().Gather(ChipPlace::Record(sessionPlayers[i].anteBet), pot_);
+    WriteChips().Gather(ChipPlace::Record(sessionPlayers[i].currentBet), pot_);
   }
-  WriteChips().Move(SwaraBankPlace(), Pot(), oldSwaraBank);
+  WriteChips().Gather(SwaraBankPlace(), pot_);
   PokerSettlement settlement(stakes, commission, kMaxInt);
   const PokerSettlementResult result = settlement.CalculateWinners(oldSwaraBank);
 
@@ -575,8 +581,16 @@ PokerSettlementResult PokerTableController::CalculateWinners() {
   // The old swara bank, when nobody was left to play for it, belongs to the old swara's owners.
   if (result.unplayableSwaraBank > 0) ShareOutSwaraChips(Pot(), result.unplayableSwaraBank);
 
-  WriteChips().Move(Pot(), SwaraBankPlace(), result.swaraBank);
-  if (result.swara) {
+  const bool banked = WriteChips().Move(Pot(), SwaraBankPlace(), result.swaraBank);
+  if (!banked && result.swara) {
+    // A bank that cannot hold the swara's chips (chips without owners already in it): they go
+    // back to its players, and no swara is played.
+    std::vector<std::string> players;
+    for (const std::size_t member : result.swara->members) players.push_back(sessionPlayers[member].userId);
+    swaraStakes.Reset(std::move(players));
+    ShareOutSwaraChips(Pot(), result.swaraBank);
+  }
+  if (result.swara && banked) {
     swaraIndex = static_cast<std::uint16_t>(swaraIndex + 1);
     std::vector<std::string> owners;
     for (const std::size_t member : result.swara->members) {
@@ -808,7 +822,7 @@ bool PokerTableController::CanJoinSwaraWith(const PokerTablePlayer& player, int 
 void PokerTableController::JoinSwara(PokerTablePlayer& player) {
   // The join cost goes into the bank the swara is played for.
   const int cost = swaraJoinCost;
-  WriteChips().Move(TableChips::BalanceOf(player), SwaraBankPlace(), cost);
+  if (!WriteChips().Move(TableChips::BalanceOf(player), SwaraBankPlace(), cost)) return;
   swaraStakes.AddJoin(player.userId, cost);
   player.data->participatesInSwara = true;
 }
@@ -853,7 +867,8 @@ std::int64_t PokerTableController::PayChips(const ChipPlace& from, PokerTablePla
     // The table money of one player stays within an int; the rest waits in his account.
     const std::int64_t room = kMaxInt - (std::int64_t{player->balance} + player->balanceToAdd);
     onTable = std::clamp<std::int64_t>(amount, 0, std::max<std::int64_t>(room, 0));
-    if (onTable > 0) WriteChips().Move(from, TableChips::BalanceOf(*player), onTable);
+    // What his balance does not take, the ledger's refusal included, goes to his account.
+    if (onTable > 0 && !WriteChips().Move(from, TableChips::BalanceOf(*player), onTable)) onTable = 0;
   }
   ReturnToAccount(from, player, userId, amount - onTable);
   return onTable;
@@ -877,14 +892,15 @@ void PokerTableController::ShareOutSwaraChips(const ChipPlace& from, std::int64_
   // Without owners the chips stay in the bank rather than vanish.
   if (paid < amount) {
     Logger::LogError("Table " + TableID().ToString() + " keeps " + std::to_string(amount - paid) + " swara chips without owners");
-    WriteChips().Move(from, SwaraBankPlace(), amount - paid);
+    // Should the bank not take them either, they stay where they are, named by the ledger.
+    std::ignore = WriteChips().Move(from, SwaraBankPlace(), amount - paid);
   }
 }
 
 void PokerTableController::DissolveSwaraBank() {
   const MoneyCommitScope commit(*this);
   const std::int64_t bank = swaraBank;
-  WriteChips().Move(SwaraBankPlace(), Pot(), bank);
+  WriteChips().Gather(SwaraBankPlace(), pot_);
   swaraJoinCost = 0;
   if (bank > 0) ShareOutSwaraChips(Pot(), bank);
   swaraStakes.Clear();

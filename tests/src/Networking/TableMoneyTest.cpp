@@ -163,6 +163,29 @@ TEST_F(TableMoneyTest, BuyInsAndAlignmentsMoveChipsOnlyWithinBounds) {
   EXPECT_EQ(harness.backend->accounts["alice"], 1000);
 }
 
+// Near the int limit: a buy-in answered when his table money can no longer take it goes back to
+// his account, and all his table money, a win on it included, goes back whole when he leaves.
+TEST_F(TableMoneyTest, TableMoneyNearTheIntLimitMakesAndLosesNoChip) {
+  TestTablePlayer& player = *harness.Player(table, "alice");
+  std::vector<bool> answers;
+  ASSERT_TRUE(table.TakeUserBalance(player, 400, [&answers](bool taken) { answers.push_back(taken); }));
+  const std::int64_t given = std::numeric_limits<int>::max() - 100 - player.balance;
+  ASSERT_TRUE(table.GiveChips(player, static_cast<int>(given)));
+  const std::int64_t before = AllChips();
+  harness.Settle();
+  EXPECT_EQ(answers, std::vector<bool>{false});
+  EXPECT_EQ(player.pendingBuyIn, 0);
+  EXPECT_EQ(player.balanceToAdd.value(), 0);
+  EXPECT_EQ(harness.backend->accounts["alice"], 900);
+  EXPECT_EQ(AllChips(), before);
+
+  table.FinishGame("alice");
+  table.RemoveAndDisconnectUserServer("alice", DisconnectReason::ManualDisconnect);
+  harness.Settle();
+  EXPECT_EQ(harness.backend->accounts["alice"], 1000 + 20 + given);
+  EXPECT_EQ(AllChips(), before);
+}
+
 // Both tables admitted her with the same snapshot of her account; the account pays once.
 TEST(TableBuyInTest, AnAccountThatCoversOneBuyInPaysAtOnlyOneOfTwoTables) {
   TableTestHarness h;

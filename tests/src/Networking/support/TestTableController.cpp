@@ -42,7 +42,7 @@ void TestTableController::SetIsPlaying(bool value) {
       TablePlayer* player = FindPlayer(userId);
       if (player == nullptr || !player->isInTable || player->isInReserve || !player->isApproved || player->isOffGame) continue;
       const int amount = std::min(rules_.stake, player->balance.value());
-      WriteChips().Move(TableChips::BalanceOf(*player), ChipPlace::Record(potChips_), amount);
+      if (!WriteChips().Move(TableChips::BalanceOf(*player), ChipPlace::Record(potChips_), amount)) continue;
       player->isPlaying = true;
       AddHistoryEntry(static_cast<int>(dealtUsers_.size()), MatchActionEnum::BalanceValue, player->balance + amount);
       stakes_.push_back(Stake{player, userId, amount});
@@ -76,13 +76,14 @@ void TestTableController::FinishGame(const std::string& winnerUserId) {
 void TestTableController::PayTo(const Stake& stake, int amount) {
   if (amount <= 0) return;
   if (stake.player) {
-    WriteChips().Move(ChipPlace::Record(potChips_), TableChips::BalanceOf(*stake.player), amount);
+    // What his balance cannot take goes to his account.
+    if (!WriteChips().Move(ChipPlace::Record(potChips_), TableChips::BalanceOf(*stake.player), amount)) ReturnToAccount(*stake.player, amount);
   } else {
     ReturnUserBalance(ChipPlace::Record(potChips_), stake.userId, amount);
   }
 }
 
-void TestTableController::GiveChips(TablePlayer& player, int amount) { WriteChips().Credit(TableChips::BalanceOf(player), amount); }
+bool TestTableController::GiveChips(TablePlayer& player, int amount) { return WriteChips().Credit(TableChips::BalanceOf(player), amount); }
 
 int TestTableController::Pot() const {
   int pot = 0;

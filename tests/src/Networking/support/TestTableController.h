@@ -35,8 +35,9 @@ class TestTableController final : public TableController {
   void FinishGame(const std::string& winnerUserId);
   // Ends the running game without settlement: stakes go back.
   void StopGame() { SetIsPlaying(false); }
-  // Puts chips on a live player's table money (a bet remainder, say).
-  void GiveChips(TablePlayer& player, int amount);
+  // Puts chips on a live player's table money (a bet remainder, say); false when the ledger
+  // refuses them.
+  bool GiveChips(TablePlayer& player, int amount);
   int Pot() const;
   // From the pot to an account.
   void ReturnToAccount(const std::string& userId, int amount) { ReturnUserBalance(ChipPlace::Record(potChips_), userId, amount); }
