@@ -37,7 +37,9 @@ void TableOpener::ListenForAssignedTables(const backend::Documents& documents, c
 void TableOpener::KeepListening() {
   if (documents_ == nullptr || assigned_.active() || std::chrono::steady_clock::now() < nextListen_) return;
   nextListen_ = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-  assigned_ = documents_->Collection("tables").EqualTo("GameServerId", serverId_).Listen(
+  // Only an assignment or a status matters here: the counts and commissions the tables write
+  // all the time would otherwise bring every assigned table again at each write.
+  assigned_ = documents_->Collection("tables").EqualTo("GameServerId", serverId_).WatchingFields({"Status"}).Listen(
       [self = engine::Ref<TableOpener>(this)](const backend::QueryResult& snapshot) {
         if (self) self->HandleAssigned(snapshot);
       });

@@ -32,8 +32,9 @@ class TablesManager;
 // server that stopped without returning them), creates the table and marks it Active — or marks
 // it Failed with a logged reason. The tables asked for at start come first; after that a
 // listener on the tables assigned to this server opens each new one that is not Terminated or
-// Terminating (a table made by the operator for a running server). A table is opened at most
-// once per process.
+// Terminating (a table made by the operator for a running server). The listener hears only of
+// assignments and status changes, not of the counts the tables keep writing. A table is opened
+// at most once per process.
 class TableOpener : public engine::Component {
  public:
   struct Request {

@@ -7,6 +7,22 @@
 
 namespace backend {
 
+namespace {
+
+// Whether a write that turned `before` into `after` is one the query's listener hears of.
+bool Watched(const QuerySpec& query, const Map& before, const Map& after) {
+  if (!query.watchedFields) return true;
+  for (const std::string& field : *query.watchedFields) {
+    const auto was = before.find(field);
+    const auto is = after.find(field);
+    if ((was == before.end()) != (is == after.end())) return true;
+    if (was != before.end() && !(was->second == is->second)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void ListenerHub::Add(std::shared_ptr<ListenerState> listener) {
   if (!listener->active) return;
   listeners_.push_back(listener);
@@ -113,7 +129,7 @@ void ListenerHub::ReadQuery(const std::shared_ptr<ListenerState>& listener) {
     const auto before = listener->known.find(row.path.id());
     if (before == listener->known.end()) {
       result.changes.push_back(Change{ChangeKind::Added, document});
-    } else if (before->second.version != row.version) {
+    } else if (before->second.version != row.version && Watched(*listener->query, before->second.fields, row.fields)) {
       result.changes.push_back(Change{ChangeKind::Modified, document});
     }
     result.documents.push_back(std::move(document));

@@ -43,6 +43,12 @@ Query Query::StartAfter(std::vector<Value> cursor) const {
   return Query(core_, std::move(spec));
 }
 
+Query Query::WatchingFields(std::vector<std::string> fields) const {
+  QuerySpec spec = spec_;
+  spec.watchedFields = std::move(fields);
+  return Query(core_, std::move(spec));
+}
+
 tasks::Task<QueryResult> Query::Get(ReadSource) const {
   if (auto invalid = spec_.Validate()) return tasks::Task<QueryResult>::FromError(invalid->Message());
   return core_->Run<QueryResult>(CallScope::Reading(spec_.collection), [spec = spec_](ServiceClient& client) { return client.RunQuery(spec); });

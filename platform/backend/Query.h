@@ -31,6 +31,10 @@ class Query {
   Query Limit(std::size_t count) const;
   // Starts after the document whose ordering keys are these values, in the order given.
   Query StartAfter(std::vector<Value> cursor) const;
+  // A listener of the query hears of a document that stays in its result only when one of
+  // these fields changed; one that enters or leaves the result it always hears of. Reads are
+  // not affected. Spares a listener the writes it does not care about (a count kept current).
+  Query WatchingFields(std::vector<std::string> fields) const;
 
   tasks::Task<QueryResult> Get(ReadSource source = ReadSource::Default) const;
   // The handler gets the first result (every document added) and then each changed result.

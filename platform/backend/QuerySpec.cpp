@@ -21,6 +21,12 @@ std::optional<Error> QuerySpec::Validate() const {
     if (!order.byDocumentId() && order.field.empty()) return MakeError(ErrorCode::InvalidArgument, "an ordering names no field");
   }
   if (limit && *limit == 0) return MakeError(ErrorCode::InvalidArgument, "a limit must be positive");
+  if (watchedFields) {
+    if (watchedFields->empty()) return MakeError(ErrorCode::InvalidArgument, "a listener watches at least one field");
+    for (const std::string& field : *watchedFields) {
+      if (field.empty()) return MakeError(ErrorCode::InvalidArgument, "a watched field names no field");
+    }
+  }
   if (startAfter && startAfter->size() > EffectiveOrders().size()) {
     return MakeError(ErrorCode::InvalidArgument, "the cursor has more values than the query has ordering keys");
   }

@@ -33,12 +33,15 @@ struct QuerySpec {
   std::vector<Order> orders;              // as given by the caller
   std::optional<std::size_t> limit;
   std::optional<std::vector<Value>> startAfter;  // one value per ordering key, in order
+  // For a listener only: a document that stays in the result is reported changed only when one
+  // of these fields changed (one that enters or leaves the result always is). None: any write.
+  std::optional<std::vector<std::string>> watchedFields = std::nullopt;
 
   // The ordering actually applied: the given keys, then the document id in the direction of
   // the last given key unless the id is already a key (ascending id when none is given).
   std::vector<Order> EffectiveOrders() const;
   // The first error of the query's shape: an invalid collection, a non-scalar filter value,
-  // a zero limit, or more cursor values than ordering keys.
+  // a zero limit, more cursor values than ordering keys, or an unnamed watched field.
   std::optional<Error> Validate() const;
 };
 

@@ -154,6 +154,7 @@ Result<Json> WireFormat::QueryToJson(const QuerySpec& query) {
     }
     json["startAfter"] = std::move(cursor);
   }
+  if (query.watchedFields) json["watch"] = *query.watchedFields;
   return json;
 }
 
@@ -201,6 +202,15 @@ Result<QuerySpec> WireFormat::QueryFromJson(const Json& json) {
     std::vector<Value> cursor;
     for (const Json& value : json["startAfter"]) cursor.push_back(ValueJson::FromJson(value));
     query.startAfter = std::move(cursor);
+  }
+  if (json.contains("watch")) {
+    if (!json["watch"].is_array()) return Bad("\"watch\" must be a list");
+    std::vector<std::string> fields;
+    for (const Json& field : json["watch"]) {
+      if (!field.is_string()) return Bad("\"watch\" must list field names");
+      fields.push_back(field.get<std::string>());
+    }
+    query.watchedFields = std::move(fields);
   }
   if (auto invalid = query.Validate()) return *invalid;
   return query;

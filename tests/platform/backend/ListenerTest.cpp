@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "BackendTestSupport.h"
@@ -78,6 +79,46 @@ TEST_F(ListenerTest, AQueryListenerStartsWithEverythingAddedThenReportsEachKindO
   ASSERT_TRUE(PumpUntil([&] { return again.changes.size() == 1; }));
   EXPECT_EQ(again.changes[0], (std::vector<std::string>{"added:a", "added:c"}));
   second.Stop();
+}
+
+// A listener watching fields hears of a document that stays in its result only when one of them
+// changes (a field that goes counts), but of every entry and exit.
+TEST_F(ListenerTest, AListenerWatchingFieldsHearsOnlyOfThemAndOfEveryEntryAndExit) {
+  ExpectOk(Tables().Doc("a").Set({{"GameServerId", "s1"}, {"Status", 1}, {"PlayersCount", 0}}));
+  ExpectOk(Tables().Doc("b").Set({{"GameServerId", "s2"}, {"Status", 1}}));
+  Recorded seen;
+  auto listener = ListenTables(seen, Tables().EqualTo("GameServerId", "s1").WatchingFields({"Status"}));
+  ASSERT_TRUE(PumpUntil([&] { return seen.changes.size() == 1; }));
+  EXPECT_EQ(seen.changes[0], std::vector<std::string>{"added:a"});
+
+  struct Step {
+    const char* name;
+    std::function<tasks::Task<void>()> write;
+    std::vector<std::string> heard;  // none: nothing is delivered
+  };
+  const Step steps[] = {
+      {"an unwatched field", [&] { return Tables().Doc("a").Update({{"PlayersCount", 5}}); }, {}},
+      {"a table elsewhere", [&] { return Tables().Doc("b").Update({{"Status", 2}}); }, {}},
+      {"the watched field", [&] { return Tables().Doc("a").Update({{"Status", 2}, {"PlayersCount", 6}}); }, {"modified:a"}},
+      {"the same value again", [&] { return Tables().Doc("a").Update({{"Status", 2}}); }, {}},
+      {"the watched field gone", [&] { return Tables().Doc("a").Set({{"GameServerId", "s1"}}); }, {"modified:a"}},
+      {"assigned", [&] { return Tables().Doc("b").Update({{"GameServerId", "s1"}}); }, {"added:b"}},
+      {"unassigned", [&] { return Tables().Doc("a").Update({{"GameServerId", "s3"}}); }, {"removed:a"}},
+      {"deleted", [&] { return Tables().Doc("b").Delete(); }, {"removed:b"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const std::size_t before = seen.changes.size();
+    ExpectOk(step.write());
+    if (step.heard.empty()) {
+      // Past the listener's interval: anything it were to deliver would be here.
+      for (int i = 0; i < 5; ++i) Settle();
+      EXPECT_EQ(seen.changes.size(), before);
+    } else {
+      ASSERT_TRUE(PumpUntil([&] { return seen.changes.size() == before + 1; }));
+      EXPECT_EQ(seen.changes.back(), step.heard);
+    }
+  }
 }
 
 TEST_F(ListenerTest, ADocumentListenerReportsTheDocumentNowAndAtEveryChange) {
