@@ -50,6 +50,8 @@ class BackendCore {
     });
     return source.task();
   }
+  // For a call under way: waits, or less when the backend stops meanwhile; false once stopping.
+  bool PauseCall(std::chrono::milliseconds duration) { return calls_->PauseUnlessStopping(duration); }
   // Lets the calls under way end and stops the threads; the waiting and later requests end
   // canceled.
   void Shutdown();

@@ -32,10 +32,16 @@ void CallScheduler::Stop() {
     stopping_ = true;
   }
   wake_.notify_all();
+  stopped_.notify_all();
   for (std::thread& thread : threads_) {
     if (thread.joinable()) thread.join();
   }
   entries_.clear();
+}
+
+bool CallScheduler::PauseUnlessStopping(std::chrono::milliseconds duration) {
+  std::unique_lock lock(mutex_);
+  return !stopped_.wait_for(lock, duration, [this] { return stopping_; });
 }
 
 std::list<CallScheduler::Entry>::iterator CallScheduler::NextReady() {

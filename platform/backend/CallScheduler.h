@@ -31,6 +31,9 @@ class CallScheduler {
   // Lets the jobs under way end, drops the others (their tasks end canceled) and stops the
   // threads; later posts are dropped too.
   void Stop();
+  // For a running job: waits `duration`, or less when Stop() begins meanwhile; false once
+  // stopping (the job should end).
+  bool PauseUnlessStopping(std::chrono::milliseconds duration);
 
  private:
   struct Entry {
@@ -51,6 +54,7 @@ class CallScheduler {
   std::function<bool()> wantsTicks_;
   std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable stopped_;  // for pausing jobs only, so that no wake-up of a runner goes to them
   std::list<Entry> entries_;  // in post order; a running entry stays until it has ended
   bool stopping_ = false;
   bool tickQueued_ = false;

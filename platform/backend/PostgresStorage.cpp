@@ -43,6 +43,9 @@ CREATE TABLE IF NOT EXISTS sessions(
 CREATE TABLE IF NOT EXISTS signing_keys(
   key_id text COLLATE "C" PRIMARY KEY, public_key bytea NOT NULL, secret_key bytea NOT NULL, created_micros bigint NOT NULL);
 CREATE TABLE IF NOT EXISTS settings(key text COLLATE "C" PRIMARY KEY, value text NOT NULL);
+CREATE TABLE IF NOT EXISTS commit_marks(
+  key text COLLATE "C" PRIMARY KEY, made_micros bigint NOT NULL, refusal_code text NOT NULL, refusal_detail text NOT NULL);
+CREATE INDEX IF NOT EXISTS commit_marks_by_time ON commit_marks(made_micros);
 INSERT INTO meta(key, value) VALUES ('schema_version', 1) ON CONFLICT (key) DO NOTHING;
 )sql";
 
@@ -78,6 +81,10 @@ const char* kAddCompositeEntries =
 const char* kBumpCollections =
     "INSERT INTO collection_versions(collection, seq) SELECT c, 1 FROM unnest($1::text[]) AS c ORDER BY c "
     "ON CONFLICT (collection) DO UPDATE SET seq = collection_versions.seq + 1";
+const char* kReadCommitMark = "SELECT refusal_code, refusal_detail FROM commit_marks WHERE key = $1";
+const char* kInsertCommitMark = "INSERT INTO commit_marks(key, made_micros, refusal_code, refusal_detail) VALUES ($1, $2, $3, $4)";
+const char* kForgetCommitMarks =
+    "DELETE FROM commit_marks WHERE key IN (SELECT key FROM commit_marks WHERE made_micros < $1 ORDER BY made_micros LIMIT $2)";
 const char* kNotify = "SELECT pg_notify('seka_changes', $1)";
 const char* kSelectAccount = "SELECT uid, email, password_hash, created_micros FROM accounts";
 const char* kNewestSigningKey = "SELECT key_id, public_key, secret_key FROM signing_keys ORDER BY created_micros DESC, key_id LIMIT 1";
@@ -333,19 +340,25 @@ Result<std::vector<std::string>> PostgresStorage::ExplainQuery(const QuerySpec& 
   return lines;
 }
 
-Result<void> PostgresStorage::Commit(const std::vector<WriteOperation>& writes) {
+Result<void> PostgresStorage::Commit(const std::vector<WriteOperation>& writes) { return CommitRetried(writes, nullptr, nullptr); }
+
+Result<void> PostgresStorage::CommitMarked(const std::vector<WriteOperation>& writes, const CommitMark& mark) {
+  return CommitRetried(writes, nullptr, &mark);
+}
+
+Result<void> PostgresStorage::CommitRetried(const std::vector<WriteOperation>& writes, const AccountRecord* account, const CommitMark* mark) {
   if (auto ready = Ready(); !ready) return ready;
   if (auto writable = Writable(); !writable) return writable;
   // A deadlock or serialization failure rolled everything back, so the commit may run again.
   Result<void> done;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    done = CommitOnce(writes, nullptr);
+    done = CommitAttempt(writes, account, mark);
     if (done || !connection_.lastFailureRetryable()) break;
   }
   return done;
 }
 
-Result<void> PostgresStorage::CommitOnce(const std::vector<WriteOperation>& writes, const AccountRecord* account) {
+Result<void> PostgresStorage::CommitAttempt(const std::vector<WriteOperation>& writes, const AccountRecord* account, const CommitMark* mark) {
   std::vector<TouchedDocument> touched;
   std::map<std::string, std::size_t> byPath;
   for (const WriteOperation& write : writes) {
@@ -364,6 +377,9 @@ Result<void> PostgresStorage::CommitOnce(const std::vector<WriteOperation>& writ
     collections.push_back(touched[index].collection);
     ids.push_back(touched[index].path.id());
   }
+  // A commit's mark is locked like a document: a repeat made elsewhere meanwhile waits, then
+  // reads the first one's record.
+  if (mark != nullptr) locks.push_back(LockKey("commit mark " + mark->key));
   std::sort(locks.begin(), locks.end());
   locks.erase(std::unique(locks.begin(), locks.end()), locks.end());
   std::vector<PostgresStatement> opening{
@@ -378,10 +394,16 @@ Result<void> PostgresStorage::CommitOnce(const std::vector<WriteOperation>& writ
     opening.push_back({"INSERT INTO accounts(uid, email, password_hash, created_micros) VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING RETURNING uid",
                        PostgresParameters().Text(account->userId).Text(account->email).Text(account->passwordHash).Int(account->createdMicros)});
   }
+  const std::size_t recordedAt = opening.size();
+  if (mark != nullptr) opening.push_back({kReadCommitMark, PostgresParameters().Text(mark->key)});
   RollbackUnlessCommitted transaction(connection_);
   auto opened = connection_.Run(opening);
   if (!opened) return opened.error();
   if (account != nullptr && opened.value()[6].rows() == 0) return MakeError(ErrorCode::AlreadyExists, "an account with this e-mail already exists");
+  if (mark != nullptr && opened.value()[recordedAt].rows() > 0) {
+    const PostgresResult& recorded = opened.value()[recordedAt];
+    return CommitMark::AnswerOf(recorded.Text(0, 0), recorded.Text(0, 1));
+  }
   const PostgresResult& definitions = opened.value()[3];
   compositeIndexes_.clear();
   for (int row = 0; row < definitions.rows(); ++row) {
@@ -402,6 +424,15 @@ Result<void> PostgresStorage::CommitOnce(const std::vector<WriteOperation>& writ
   for (const WriteOperation& write : writes) {
     TouchedDocument& document = touched[byPath[write.path.ToString()]];
     auto after = WriteEffect::After(document.current, write);
+    if (!after && mark != nullptr && CommitMark::Recorded(after.error())) {
+      // Nothing was sent yet: the refusal is recorded alone.
+      std::vector<PostgresStatement> refusal = RecordMark(*mark, after.error());
+      refusal.push_back({"COMMIT", {}});
+      auto recorded = connection_.Run(refusal);
+      if (!recorded) return recorded.error();
+      transaction.Committed();
+      return after.error();
+    }
     if (!after) return after.error();
     if (!document.current && !after.value()) continue;  // deleting what is not there
     document.current = std::move(after.value());
@@ -449,11 +480,25 @@ Result<void> PostgresStorage::CommitOnce(const std::vector<WriteOperation>& writ
     changes.push_back({kBumpCollections, PostgresParameters().TextArray({writtenCollections.begin(), writtenCollections.end()})});
     changes.push_back({kNotify, PostgresParameters().Text(schema_)});
   }
+  if (mark != nullptr) {
+    for (PostgresStatement& statement : RecordMark(*mark, {})) changes.push_back(std::move(statement));
+  }
   changes.push_back({"COMMIT", {}});
   auto committed = connection_.Run(changes);
   if (!committed) return committed.error();
   transaction.Committed();
   return {};
+}
+
+std::vector<PostgresStatement> PostgresStorage::RecordMark(const CommitMark& mark, const Result<void>& answer) {
+  return {
+      {kInsertCommitMark, PostgresParameters()
+                              .Text(mark.key)
+                              .Int(mark.nowMicros)
+                              .Text(answer ? std::string() : ErrorCodeText(answer.error().code))
+                              .Text(answer ? std::string() : answer.error().detail)},
+      {kForgetCommitMarks, PostgresParameters().Int(mark.forgetBeforeMicros).Int(CommitMark::kForgottenPerCommit)},
+  };
 }
 
 Result<std::map<std::string, std::uint64_t>> PostgresStorage::CollectionVersions(const std::vector<std::string>& collections) {
@@ -518,14 +563,7 @@ Result<void> PostgresStorage::EnsureCompositeIndex(const CompositeIndex& index) 
 }
 
 Result<void> PostgresStorage::CreateAccount(const AccountRecord& account, const std::vector<WriteOperation>& documents) {
-  if (auto ready = Ready(); !ready) return ready;
-  if (auto writable = Writable(); !writable) return writable;
-  Result<void> done;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    done = CommitOnce(documents, &account);
-    if (done || !connection_.lastFailureRetryable()) break;
-  }
-  return done;
+  return CommitRetried(documents, &account, nullptr);
 }
 
 Result<std::optional<AccountRecord>> PostgresStorage::FindAccount(const std::string& sql, const std::string& key) {

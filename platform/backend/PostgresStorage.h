@@ -46,6 +46,7 @@ class PostgresStorage : public Storage {
   Result<std::optional<StoredDocument>> ReadDocument(const ResourcePath& path) override;
   Result<std::vector<StoredDocument>> RunQuery(const QuerySpec& query) override;
   Result<void> Commit(const std::vector<WriteOperation>& writes) override;
+  Result<void> CommitMarked(const std::vector<WriteOperation>& writes, const CommitMark& mark) override;
   Result<std::map<std::string, std::uint64_t>> CollectionVersions(const std::vector<std::string>& collections) override;
   Result<bool> ChangedElsewhere() override;
   Result<void> EnsureCompositeIndex(const CompositeIndex& index) override;
@@ -78,8 +79,13 @@ class PostgresStorage : public Storage {
   // Fails for a read-only store.
   Result<void> Writable() const;
   Result<void> LoadCompositeIndexes();
-  // One attempt at a commit (with the account to create first, if any).
-  Result<void> CommitOnce(const std::vector<WriteOperation>& writes, const AccountRecord* account);
+  // A commit (with the account to create first, or its mark, if any), made again after a
+  // deadlock or serialization failure.
+  Result<void> CommitRetried(const std::vector<WriteOperation>& writes, const AccountRecord* account, const CommitMark* mark);
+  // One attempt at it.
+  Result<void> CommitAttempt(const std::vector<WriteOperation>& writes, const AccountRecord* account, const CommitMark* mark);
+  // The statements that record a mark's answer and forget a few expired marks.
+  static std::vector<PostgresStatement> RecordMark(const CommitMark& mark, const Result<void>& answer);
   Result<std::optional<AccountRecord>> FindAccount(const std::string& sql, const std::string& key);
   Result<std::optional<SigningKey>> FindSigningKeyWhere(const std::string& sql, const PostgresParameters& parameters);
   // An advisory lock key of this schema for one purpose (schema, index definitions, keys).

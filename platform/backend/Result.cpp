@@ -16,6 +16,14 @@ const char* ErrorCodeText(ErrorCode code) {
   return "Internal";
 }
 
+std::optional<ErrorCode> ErrorCodeOfText(std::string_view text) {
+  for (ErrorCode code : {ErrorCode::InvalidArgument, ErrorCode::NotFound, ErrorCode::AlreadyExists, ErrorCode::PermissionDenied,
+                         ErrorCode::Unauthenticated, ErrorCode::FailedPrecondition, ErrorCode::Unavailable, ErrorCode::Internal}) {
+    if (text == ErrorCodeText(code)) return code;
+  }
+  return std::nullopt;
+}
+
 std::string Error::Message() const { return std::string(ErrorCodeText(code)) + ": " + detail; }
 
 bool HasErrorCode(std::string_view message, ErrorCode code) {

@@ -22,6 +22,8 @@ enum class ErrorCode {
 };
 
 const char* ErrorCodeText(ErrorCode code);
+// The code whose text this is; none for a text no code has.
+std::optional<ErrorCode> ErrorCodeOfText(std::string_view text);
 
 struct Error {
   ErrorCode code = ErrorCode::Internal;

@@ -170,10 +170,11 @@ Result<QueryResult> ServiceClient::RunQuery(const QuerySpec& query) {
   return result;
 }
 
-Result<void> ServiceClient::Commit(const std::vector<WriteOperation>& writes) {
+Result<void> ServiceClient::Commit(const std::vector<WriteOperation>& writes, const std::string& commitId) {
   auto body = WireFormat::WritesToJson(writes);
   if (!body) return body.error();
-  auto reply = Call("POST", "/v1/commit", &body.value(), true, false);
+  if (!commitId.empty()) body.value()["commitId"] = commitId;
+  auto reply = Call("POST", "/v1/commit", &body.value(), true, !commitId.empty());
   if (!reply) return reply.error();
   return {};
 }

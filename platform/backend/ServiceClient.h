@@ -46,7 +46,9 @@ class ServiceClient {
 
   Result<Document> Get(const ResourcePath& path);
   Result<QueryResult> RunQuery(const QuerySpec& query);
-  Result<void> Commit(const std::vector<WriteOperation>& writes);
+  // With a commit id, the service applies the commit once however often it is sent, so a
+  // commit whose answer was lost may be sent again with the same id.
+  Result<void> Commit(const std::vector<WriteOperation>& writes, const std::string& commitId = {});
 
   // Service calls.
   Result<std::string> CreateAccount(const std::string& email, const std::string& password);

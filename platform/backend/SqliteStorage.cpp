@@ -38,6 +38,9 @@ CREATE TABLE IF NOT EXISTS sessions(
 CREATE TABLE IF NOT EXISTS signing_keys(
   key_id TEXT PRIMARY KEY, public_key BLOB NOT NULL, secret_key BLOB NOT NULL, created_micros INTEGER NOT NULL) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS commit_marks(
+  key TEXT PRIMARY KEY, made_micros INTEGER NOT NULL, refusal_code TEXT NOT NULL, refusal_detail TEXT NOT NULL) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS commit_marks_by_time ON commit_marks(made_micros);
 INSERT OR IGNORE INTO meta(key, value) VALUES ('write_seq', 0);
 )sql";
 
@@ -311,6 +314,57 @@ Result<void> SqliteStorage::Commit(const std::vector<WriteOperation>& writes) {
   if (auto begun = transaction.Begin(); !begun) return begun;
   if (auto applied = ApplyWrites(writes); !applied) return applied;
   return transaction.Commit();
+}
+
+Result<std::optional<Result<void>>> SqliteStorage::RecordedAnswer(const std::string& key) {
+  Error error;
+  SqliteStatement* read = Statement("SELECT refusal_code, refusal_detail FROM commit_marks WHERE key = ?", error);
+  if (read == nullptr) return error;
+  read->BindText(1, key);
+  std::optional<Result<void>> answer;
+  if (read->Step()) answer = CommitMark::AnswerOf(read->ColumnText(0), read->ColumnText(1));
+  const bool failed = read->failed();
+  const Error stepError = read->error();
+  read->Reset();
+  if (failed) return stepError;
+  return answer;
+}
+
+Result<void> SqliteStorage::Record(const CommitMark& mark, const Result<void>& answer) {
+  Error error;
+  SqliteStatement* insert = Statement("INSERT INTO commit_marks(key, made_micros, refusal_code, refusal_detail) VALUES (?, ?, ?, ?)", error);
+  SqliteStatement* forget = Statement(
+      "DELETE FROM commit_marks WHERE key IN (SELECT key FROM commit_marks WHERE made_micros < ? ORDER BY made_micros LIMIT ?)", error);
+  if (insert == nullptr || forget == nullptr) return error;
+  insert->BindText(1, mark.key);
+  insert->BindInt(2, mark.nowMicros);
+  insert->BindText(3, answer ? std::string() : ErrorCodeText(answer.error().code));
+  insert->BindText(4, answer ? std::string() : answer.error().detail);
+  if (auto done = insert->Run(); !done) return done;
+  forget->BindInt(1, mark.forgetBeforeMicros);
+  forget->BindInt(2, CommitMark::kForgottenPerCommit);
+  return forget->Run();
+}
+
+Result<void> SqliteStorage::CommitMarked(const std::vector<WriteOperation>& writes, const CommitMark& mark) {
+  if (auto ready = RequireOpen(); !ready) return ready;
+  SqliteTransaction transaction(connection_);
+  if (auto begun = transaction.Begin(); !begun) return begun;
+  auto recorded = RecordedAnswer(mark.key);
+  if (!recorded) return recorded.error();
+  if (recorded.value()) return *recorded.value();
+  // The writes run under a savepoint, so that a refusal they meet halfway is undone and
+  // recorded alone.
+  if (auto saved = connection_.Execute("SAVEPOINT writes"); !saved) return saved;
+  const Result<void> applied = ApplyWrites(writes);
+  if (!applied && !CommitMark::Recorded(applied.error())) return applied;
+  if (!applied) {
+    if (auto undone = connection_.Execute("ROLLBACK TO writes"); !undone) return undone;
+  }
+  if (auto released = connection_.Execute("RELEASE writes"); !released) return released;
+  if (auto kept = Record(mark, applied); !kept) return kept;
+  if (auto committed = transaction.Commit(); !committed) return committed;
+  return applied;
 }
 
 Result<std::map<std::string, std::uint64_t>> SqliteStorage::CollectionVersions(const std::vector<std::string>& collections) {

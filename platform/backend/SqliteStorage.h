@@ -45,6 +45,7 @@ class SqliteStorage : public Storage {
   Result<std::optional<StoredDocument>> ReadDocument(const ResourcePath& path) override;
   Result<std::vector<StoredDocument>> RunQuery(const QuerySpec& query) override;
   Result<void> Commit(const std::vector<WriteOperation>& writes) override;
+  Result<void> CommitMarked(const std::vector<WriteOperation>& writes, const CommitMark& mark) override;
   Result<std::map<std::string, std::uint64_t>> CollectionVersions(const std::vector<std::string>& collections) override;
   Result<bool> ChangedElsewhere() override;
   Result<void> EnsureCompositeIndex(const CompositeIndex& index) override;
@@ -76,6 +77,10 @@ class SqliteStorage : public Storage {
   Result<std::vector<CompositeIndex>> LoadCompositeIndexes();
   // Runs the writes inside an open transaction.
   Result<void> ApplyWrites(const std::vector<WriteOperation>& writes);
+  // The answer recorded for a commit mark, inside an open transaction.
+  Result<std::optional<Result<void>>> RecordedAnswer(const std::string& key);
+  // Records the mark's answer and forgets a few expired marks, inside an open transaction.
+  Result<void> Record(const CommitMark& mark, const Result<void>& answer);
   Result<void> WriteIndexes(const std::string& collection, const std::string& id, const Map* before, const Map* after,
                             const std::vector<CompositeIndex>& indexes);
   Result<std::optional<AccountRecord>> FindAccountWhere(const std::string& column, const std::string& key);

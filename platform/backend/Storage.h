@@ -28,6 +28,10 @@ class Storage {
   virtual Result<std::vector<StoredDocument>> RunQuery(const QuerySpec& query) = 0;
   // All or nothing; an Update or Increment of a missing document fails the whole commit.
   virtual Result<void> Commit(const std::vector<WriteOperation>& writes) = 0;
+  // As Commit, once per mark key: a commit whose key is recorded changes nothing and returns
+  // what the first one returned (done, or the refusal its writes met). Two commits of one key
+  // never both apply, whichever processes make them.
+  virtual Result<void> CommitMarked(const std::vector<WriteOperation>& writes, const CommitMark& mark) = 0;
 
   // A counter per collection path that grows whenever a document of it is written.
   virtual Result<std::map<std::string, std::uint64_t>> CollectionVersions(const std::vector<std::string>& collections) = 0;

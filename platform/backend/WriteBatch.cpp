@@ -41,4 +41,8 @@ WriteBatch& WriteBatch::KeepOrderWith(const DocumentRef& document) {
 
 tasks::Task<void> WriteBatch::Commit() { return WriteOps::Commit(*core_, std::move(writes_), orderedWith_); }
 
+tasks::Task<void> WriteBatch::CommitUntilAnswered(std::string what) {
+  return WriteOps::CommitUntilAnswered(*core_, std::move(writes_), orderedWith_, std::move(what));
+}
+
 }  // namespace backend

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "backend/DocumentRef.h"
@@ -34,6 +35,10 @@ class WriteBatch {
   WriteBatch& KeepOrderWith(const DocumentRef& document);
   std::size_t size() const { return writes_.size(); }
   tasks::Task<void> Commit();
+  // A commit that is never lost nor applied twice when its answer is: sent under a commit id of
+  // its own until the service answers (see WriteOps::CommitUntilAnswered), keeping its place
+  // in the order meanwhile. `what` names it in the log.
+  tasks::Task<void> CommitUntilAnswered(std::string what);
 
  private:
   std::shared_ptr<BackendCore> core_;

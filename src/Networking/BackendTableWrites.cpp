@@ -10,18 +10,10 @@
 
 namespace {
 
-constexpr int kMoneyCommitAttempts = 3;
-
 std::string FailureOf(const tasks::Task<void>& done) { return done.IsFaulted() ? done.Error() : std::string("canceled"); }
 
 bool FailedPrecondition(const tasks::Task<void>& done) {
   return done.IsFaulted() && backend::HasErrorCode(done.Error(), backend::ErrorCode::FailedPrecondition);
-}
-
-// A commit is made of increments: repeating one that may already have been applied (its answer
-// was lost) would count its chips twice, so only a failure the store reported is tried again.
-bool SafeToRepeat(const tasks::Task<void>& done) {
-  return !FailedPrecondition(done) && !(done.IsFaulted() && backend::HasErrorCode(done.Error(), backend::ErrorCode::Unavailable));
 }
 
 std::string EscrowId(const net::Guid& tableId, const std::string& userId) { return tableId.ToString() + "_" + userId; }
@@ -69,25 +61,11 @@ void BackendTableWrites::Track(const std::string& what, const tasks::Task<void>&
   }));
 }
 
-void BackendTableWrites::CommitTracked(const std::shared_ptr<Tracking>& tracking, std::string what, backend::WriteBatch batch, int attempts) {
-  backend::WriteBatch attempt = batch;
-  tracking->Add(attempt.Commit().ContinueWithOnMainThread(
-      [tracking, what = std::move(what), batch = std::move(batch), attempts](const tasks::Task<void>& done) mutable {
-        if (done.IsCompletedSuccessfully()) return;
-        if (SafeToRepeat(done) && attempts > 1) {
-          engine::Log::Warning("Backend write failed (" + what + "), trying again: " + FailureOf(done));
-          CommitTracked(tracking, std::move(what), std::move(batch), attempts - 1);
-          return;
-        }
-        ++tracking->failed;
-        engine::Log::Error("Backend write failed (" + what + "): " + FailureOf(done));
-      }));
-}
-
 void BackendTableWrites::OpenEscrow(const net::Guid& tableId, const std::string& userId) {
   backend::WriteBatch batch = MoneyBatch(tableId);
   batch.Set(EscrowOf(tableId, userId), {{"TableId", tableId.ToString()}, {"UserId", userId}, {"ServerId", serverId_}, {"Amount", 0}});
-  CommitTracked(tracking_, "escrow of " + userId + " at table " + tableId.ToString(), std::move(batch), kMoneyCommitAttempts);
+  const std::string what = "escrow of " + userId + " at table " + tableId.ToString();
+  Track(what, batch.CommitUntilAnswered(what));
 }
 
 tasks::Task<bool> BackendTableWrites::TakeBalance(const net::Guid& tableId, const std::string& userId, std::int64_t amount) {
@@ -96,7 +74,7 @@ tasks::Task<bool> BackendTableWrites::TakeBalance(const net::Guid& tableId, cons
   backend::WriteBatch batch = MoneyBatch(tableId);
   batch.IncrementIfAtLeast(Readonly(userId), {{"balance", -amount}}, 0);
   batch.Increment(EscrowOf(tableId, userId), {{"Amount", amount}});
-  tasks::Task<bool> answer = batch.Commit().ContinueWithOnMainThread([what, tracking = tracking_](const tasks::Task<void>& done) {
+  tasks::Task<bool> answer = batch.CommitUntilAnswered(what).ContinueWithOnMainThread([what, tracking = tracking_](const tasks::Task<void>& done) {
     if (done.IsCompletedSuccessfully()) return true;
     // The balance would have gone below 0 (or the id is no longer this server's): nothing moved.
     if (FailedPrecondition(done)) return false;
@@ -136,7 +114,7 @@ void BackendTableWrites::CommitMoney(const TableMoneyCommit& commit) {
   for (const MatchHistory& match : commit.matches) batch.Set(backend_->documents().Collection("matches").Doc(match.id), backend::ToFields(match));
   std::string what = "money of table " + commit.tableId.ToString();
   for (const auto& [userId, amount] : commit.accountCredits) what += ", return " + std::to_string(amount) + " to " + userId;
-  CommitTracked(tracking_, std::move(what), std::move(batch), kMoneyCommitAttempts);
+  Track(what, batch.CommitUntilAnswered(what));
 }
 
 void BackendTableWrites::UpdateOnlineTime(const std::string& userId, std::chrono::system_clock::time_point utcNow) {
@@ -176,7 +154,8 @@ tasks::Task<void> BackendTableWrites::ReturnEscrows(const net::Guid& tableId, co
     if (escrow.amount != 0 && !escrow.userId.empty()) batch.Increment(Readonly(escrow.userId), {{"balance", escrow.amount}});
     batch.Delete(EscrowOf(tableId, escrow.userId));
   }
-  const tasks::Task<void> done = batch.Commit();
-  Track("the escrows of table " + tableId.ToString(), done);
+  const std::string what = "the escrows of table " + tableId.ToString();
+  const tasks::Task<void> done = batch.CommitUntilAnswered(what);
+  Track(what, done);
   return done;
 }

@@ -20,9 +20,12 @@ class DocumentRef;
 // server process. Each call queues its write on the backend's call threads and returns at once.
 // Writes are committed in call order where it matters: every money write of one table (escrows,
 // buy-ins, results, returns) in the order of the calls, and any two writes of one document;
-// writes of different tables and players overlap. A failed write is logged as an error; a money commit that
-// failed for another reason than a precondition is sent again (its writes are increments, so
-// a later try changes the same sums). Before the process exits it waits until
+// writes of different tables and players overlap. A failed write is logged as an error. Every
+// money commit (escrows, buy-ins, results, returns) carries a commit id of its own and is sent
+// again with it until the backend answers, keeping its place before the table's later money
+// commits: the backend applies an id once, so an answer lost on the way neither loses the
+// chips nor counts them twice; a refusal (a failed precondition) is an answer and is not sent
+// again. Before the process exits it waits until
 // HasPendingWrites() is false (the frame loop must keep running meanwhile: completions are
 // delivered on the main thread). A buy-in stays pending until the frame in which its caller has
 // had the answer, so that what the caller writes on it is tracked too.
@@ -89,9 +92,6 @@ class BackendTableWrites final : public TableBackendWrites {
   backend::DocumentRef Readonly(const std::string& userId) const;
   backend::DocumentRef EscrowOf(const net::Guid& tableId, const std::string& userId) const;
   void Track(const std::string& what, const tasks::Task<void>& write);
-  // Commits the batch, once more for each of `attempts` after a failure that is not a failed
-  // precondition.
-  static void CommitTracked(const std::shared_ptr<Tracking>& tracking, std::string what, backend::WriteBatch batch, int attempts);
 
   std::shared_ptr<backend::Backend> backend_;
   std::string serverId_;

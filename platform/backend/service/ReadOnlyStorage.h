@@ -16,6 +16,7 @@ class ReadOnlyStorage : public Storage {
   Result<std::optional<StoredDocument>> ReadDocument(const ResourcePath& path) override { return inner_->ReadDocument(path); }
   Result<std::vector<StoredDocument>> RunQuery(const QuerySpec& query) override { return inner_->RunQuery(query); }
   Result<void> Commit(const std::vector<WriteOperation>&) override { return Refused(); }
+  Result<void> CommitMarked(const std::vector<WriteOperation>&, const CommitMark&) override { return Refused(); }
   Result<std::map<std::string, std::uint64_t>> CollectionVersions(const std::vector<std::string>& collections) override {
     return inner_->CollectionVersions(collections);
   }

@@ -1,5 +1,6 @@
 #include "backend/service/ServiceEngine.h"
 
+#include <algorithm>
 
 #include "backend/AccessRules.h"
 #include "backend/Base64.h"
@@ -12,6 +13,22 @@ namespace backend::service {
 namespace {
 
 Error Refused(const std::string& why) { return MakeError(ErrorCode::Unauthenticated, why); }
+
+bool ValidCommitId(const std::string& id) {
+  return !id.empty() && id.size() <= 64 &&
+         std::all_of(id.begin(), id.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
+         });
+}
+
+std::string CallerKey(const Identity& caller) {
+  switch (caller.kind) {
+    case Identity::Kind::Service: return "service";
+    case Identity::Kind::User: return "user:" + caller.userId;
+    case Identity::Kind::Anonymous: return "anonymous";
+  }
+  return "anonymous";
+}
 
 }  // namespace
 
@@ -85,14 +102,24 @@ Result<ServiceEngine::Json> ServiceEngine::RunQuery(const Identity& caller, cons
   return Json{{"documents", std::move(documents)}};
 }
 
-Result<void> ServiceEngine::Commit(const Identity& caller, const std::vector<WriteOperation>& writes) {
+Result<void> ServiceEngine::Commit(const Identity& caller, const std::vector<WriteOperation>& writes, const std::optional<std::string>& commitId) {
   if (writes.size() > settings_.limits.maxWritesPerCommit) {
     return MakeError(ErrorCode::InvalidArgument, "a commit may hold at most " + std::to_string(settings_.limits.maxWritesPerCommit) + " writes");
   }
   for (const WriteOperation& write : writes) {
     if (auto allowed = AccessRules::CheckWrite(caller, write); !allowed) return allowed;
   }
-  auto committed = storage_.Commit(writes);
+  if (!commitId) {
+    auto committed = storage_.Commit(writes);
+    if (committed) hub_.NoteLocalWrite();
+    return committed;
+  }
+  if (!ValidCommitId(*commitId)) return MakeError(ErrorCode::InvalidArgument, "a commit id is 1 to 64 letters, digits, '-' or '_'");
+  const std::int64_t now = Timestamp::FromTimePoint(settings_.clock()).micros();
+  const std::int64_t kept = std::chrono::duration_cast<std::chrono::microseconds>(settings_.commitIdsKept).count();
+  // Each caller's ids are its own: no caller can answer for another's commit.
+  const CommitMark mark{CallerKey(caller) + "/" + *commitId, now, now - kept};
+  auto committed = storage_.CommitMarked(writes, mark);
   if (committed) hub_.NoteLocalWrite();
   return committed;
 }

@@ -40,7 +40,9 @@ class ServiceEngine {
 
   Result<Json> Read(const Identity& caller, const ResourcePath& path);
   Result<Json> RunQuery(const Identity& caller, const QuerySpec& query);
-  Result<void> Commit(const Identity& caller, const std::vector<WriteOperation>& writes);
+  // With a commit id (the caller's, 1 to 64 letters, digits, '-' or '_'), a commit the caller
+  // made before under that id is not applied again: it gets the first answer.
+  Result<void> Commit(const Identity& caller, const std::vector<WriteOperation>& writes, const std::optional<std::string>& commitId = std::nullopt);
 
   AccountService& accounts() { return accounts_; }
   Result<Json> PublicKeys();

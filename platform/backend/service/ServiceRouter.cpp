@@ -100,7 +100,13 @@ void ServiceRouter::Handle(const HttpCall& call, Respond plainRespond) {
   if (call.method == "POST" && route == "/v1/commit") {
     auto writes = WireFormat::WritesFromJson(body);
     if (!writes) return respond(Failed(writes.error()));
-    auto committed = engine_.Commit(identity, writes.value());
+    std::optional<std::string> commitId;
+    if (body.contains("commitId")) {
+      auto id = WireFormat::Text(body, "commitId");
+      if (!id) return respond(Failed(id.error()));
+      commitId = std::move(id.value());
+    }
+    auto committed = engine_.Commit(identity, writes.value(), commitId);
     return respond(committed ? Ok(Json::object()) : Failed(committed.error()));
   }
   if (StartsWith(route, "/v1/admin/")) {

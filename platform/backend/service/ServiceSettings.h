@@ -47,6 +47,9 @@ struct ServiceSettings {
   // and sent) at most this often; the writes in between arrive together. Without it, every
   // write to a busy collection costs each of its listeners a full read at the next poll.
   std::chrono::milliseconds queryListenerInterval{250};
+  // How long the service remembers a commit id it applied, so that a caller whose answer was
+  // lost may send the commit again: far longer than a caller keeps trying.
+  std::chrono::hours commitIdsKept{24 * 7};
   std::vector<CompositeIndex> compositeIndexes;
   // How long a stop waits for calls in flight.
   std::chrono::milliseconds stopTimeout{10'000};

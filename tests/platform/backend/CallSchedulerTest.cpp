@@ -191,6 +191,32 @@ TEST(CallSchedulerTest, StopLetsTheRunningCallEndAndDropsTheWaitingOnes) {
   EXPECT_TRUE(late.expired()) << "a call posted after the stop was kept";
 }
 
+// A call that pauses between its tries (a commit waiting to be sent again) keeps its place
+// while it pauses; a stop ends the pause at once and tells it to give up.
+TEST(CallSchedulerTest, ARunningCallPausesInItsPlaceUntilAStopEndsThePause) {
+  Journal journal;
+  CallScheduler calls(2, std::chrono::milliseconds(1), [] {}, [] { return false; });
+  std::promise<bool> shortPause, longPause;
+  calls.Post(Changing("tables/t1"), [&, noteEnd = journal.Note("pause ended")] {
+    shortPause.set_value(calls.PauseUnlessStopping(std::chrono::milliseconds(30)));
+    noteEnd();
+  });
+  calls.Post(Changing("tables/t1"), journal.Note("after the pause"));
+  ASSERT_TRUE(journal.WaitFor(2));
+  EXPECT_TRUE(shortPause.get_future().get());
+
+  std::promise<void> pausing;
+  calls.Post(Changing("tables/t1"), [&] {
+    pausing.set_value();
+    longPause.set_value(calls.PauseUnlessStopping(std::chrono::hours(1)));
+  });
+  calls.Post(Changing("tables/t1"), journal.Note("after the stop"));
+  pausing.get_future().wait();
+  calls.Stop();  // an hour, were the pause not ended
+  EXPECT_FALSE(longPause.get_future().get());
+  EXPECT_EQ(journal.entries(), (std::vector<std::string>{"pause ended", "after the pause"}));
+}
+
 TEST(CallSchedulerTest, ListenerTicksRunWhileWantedAndNeverDuringAListenerCall) {
   std::atomic<bool> wanted{false};
   std::atomic<int> ticks{0};

@@ -175,6 +175,40 @@ TEST_F(ServiceTest, AStopAnswersCallsInFlightEndsListenersAndARestartServesTheSa
   again.Stop();
 }
 
+// A commit sent again under its id is answered without being applied again, for as long as the
+// service keeps the id; ids are each caller's own and must be well formed.
+TEST_F(ServiceTest, ACommitIdIsAppliedOncePerCallerWhileItIsKept) {
+  auto writer = OpenService();
+  ExpectOk(writer->documents().DocAt("tables/t1").Set({{"CommissionBalance", 0}}));
+  const auto commission = [&] { return Await(writer->documents().DocAt("tables/t1").Get()).Result().FieldAs<int>("CommissionBalance"); };
+  const auto credit = [](const std::string& commitId) {
+    return R"({"commitId": ")" + commitId + R"(", "writes": [{"kind": "increment", "path": "tables/t1", "deltas": {"CommissionBalance": 5}}]})";
+  };
+  for (int attempt = 0; attempt < 3; ++attempt) EXPECT_EQ(Call("POST", "/v1/commit", credit("c-1"), ServiceAuth()).status, 200);
+  EXPECT_EQ(commission(), 5);
+
+  auto client = OpenClient();
+  const std::string token = UserToken(*client, "anna@example.com");
+  const std::string me = IdTokenCodec::ReadClaims(token).value().userId;
+  const std::string rename = R"({"commitId": "c-1", "writes": [{"kind": "update", "path": "users/)" + me +
+                             R"(/states/editable", "fields": {"nickname": "Анна"}}]})";
+  EXPECT_EQ(Call("POST", "/v1/commit", rename, "Bearer " + token).status, 200);
+  EXPECT_EQ(Await(writer->documents().DocAt("users/" + me + "/states/editable").Get()).Result().FieldAs<std::string>("nickname"), "Анна")
+      << "another caller's commit of the same id was taken for a repeat";
+
+  for (const std::string& bad : std::vector<std::string>{"", "has space", "slash/in", std::string(65, 'x')}) {
+    EXPECT_EQ(Call("POST", "/v1/commit", credit(bad), ServiceAuth()).status, 400) << "'" << bad << "'";
+  }
+  EXPECT_EQ(Call("POST", "/v1/commit", R"({"commitId": 5, "writes": []})", ServiceAuth()).status, 400);
+  EXPECT_EQ(commission(), 5);
+
+  // Past the time the ids are kept, a later commit forgets the old id: sent again, it applies.
+  clock.Advance(service.settings().commitIdsKept + 1h);
+  EXPECT_EQ(Call("POST", "/v1/commit", credit("c-2"), ServiceAuth()).status, 200);
+  EXPECT_EQ(Call("POST", "/v1/commit", credit("c-1"), ServiceAuth()).status, 200);
+  EXPECT_EQ(commission(), 15);
+}
+
 TEST_F(ServiceTest, AReadOnlyStoreServesReadsAndRefusesWritesAndAMissingOneIsNeverMade) {
   auto writer = OpenService();
   ExpectOk(writer->documents().DocAt("tables/t1").Set({{"Name", "Стіл 1"}}));

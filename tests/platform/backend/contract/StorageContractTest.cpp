@@ -1,5 +1,7 @@
+#include <atomic>
 #include <chrono>
 #include <limits>
+#include <optional>
 #include <thread>
 
 #include "StorageContract.h"
@@ -154,6 +156,87 @@ TEST_P(StorageContract, ConcurrentDebitsNeverOverdrawAndIncrementsAreNeverLost) 
   EXPECT_EQ(debited.load(), 20);
   EXPECT_EQ(refused.load(), 40);
   EXPECT_EQ(Read(*storage, "wallets/shared").fields, (Map{{"chips", 0}, {"count", 60}}));
+}
+
+// A commit sent again under its mark (its answer was lost) is applied once, and the repeat,
+// through any connection, gets the first answer: a debit that was refused stays refused even
+// once the balance covers it, one that was taken is not taken twice.
+TEST_P(StorageContract, AMarkedCommitIsAppliedOnceAndARepeatGetsTheFirstAnswer) {
+  Write({SetOp("wallets/w1", {{"chips", 50}})});
+  auto other = Connect();
+  const auto commit = [&](Storage& through, const std::string& key, std::vector<WriteOperation> writes) {
+    return through.CommitMarked(writes, CommitMark{key, 1'000, 0});
+  };
+  struct Case {
+    const char* what;
+    std::vector<WriteOperation> writes;
+    std::optional<ErrorCode> answer;
+    std::int64_t change;  // of wallets/w1, when applied
+  };
+  // Each case is sent twice, then once more through another connection after the balance was
+  // topped up by 100 (enough for the refused debit, which must stay refused all the same).
+  const std::vector<Case> cases{
+      {"a credit", {IncrementOp("wallets/w1", {{"chips", 30}})}, std::nullopt, 30},
+      {"a debit that the balance covers", {IncrementOp("wallets/w1", {{"chips", -70}}, 0)}, std::nullopt, -70},
+      {"a debit refused halfway through its commit", {SetOp("wallets/w2", {{"chips", 1}}), IncrementOp("wallets/w1", {{"chips", -250}}, 0)},
+       ErrorCode::FailedPrecondition, -250},
+      {"an increment of a missing document", {IncrementOp("wallets/none", {{"chips", 1}})}, ErrorCode::NotFound, 0},
+  };
+  std::int64_t chips = 50;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    if (!c.answer) chips += c.change;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (attempt == 2) {
+        Write({IncrementOp("wallets/w1", {{"chips", 100}})});
+        chips += 100;
+      }
+      auto done = commit(attempt == 2 ? *other : *storage, "service/case-" + std::to_string(i), c.writes);
+      EXPECT_EQ(done.ok(), !c.answer) << c.what << ", attempt " << attempt;
+      if (c.answer && !done.ok()) {
+        EXPECT_EQ(done.error().code, *c.answer) << c.what << ": " << done.error().Message();
+      }
+      EXPECT_EQ(Read(*storage, "wallets/w1").fields.at("chips"), Value(chips)) << c.what << ", attempt " << attempt;
+    }
+    EXPECT_FALSE(Exists(*storage, "wallets/w2")) << c.what;
+  }
+  auto fresh = commit(*storage, "service/another", {IncrementOp("wallets/w1", {{"chips", 1}})});
+  EXPECT_TRUE(fresh.ok());
+  EXPECT_EQ(Read(*storage, "wallets/w1").fields.at("chips"), Value(chips + 1)) << "a new key is a new commit";
+}
+
+// Marks made before the horizon are forgotten by later marked commits, a few at each.
+TEST_P(StorageContract, MarksOlderThanTheHorizonAreForgottenAsLaterCommitsAreMarked) {
+  Write({SetOp("wallets/w1", {{"chips", 0}})});
+  const std::vector<WriteOperation> credit{IncrementOp("wallets/w1", {{"chips", 1}})};
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(storage->CommitMarked(credit, CommitMark{"old-" + std::to_string(i), 1'000 + i, 0}).ok());
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(storage->CommitMarked(credit, CommitMark{"new-" + std::to_string(i), 9'000, 5'000}).ok());
+  EXPECT_EQ(Read(*storage, "wallets/w1").fields.at("chips"), Value(5));
+  // Two new commits forgot up to four old marks: all three, so their repeats apply again; the
+  // new marks stand.
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(storage->CommitMarked(credit, CommitMark{"old-" + std::to_string(i), 9'001, 0}).ok());
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(storage->CommitMarked(credit, CommitMark{"new-" + std::to_string(i), 9'001, 0}).ok());
+  EXPECT_EQ(Read(*storage, "wallets/w1").fields.at("chips"), Value(8));
+}
+
+// Several connections send one marked commit at once (a repeat racing the first try): it is
+// applied exactly once.
+TEST_P(StorageContract, OneMarkSentThroughSeveralConnectionsAtOnceIsAppliedOnce) {
+  Write({SetOp("wallets/shared", {{"chips", 0}})});
+  std::vector<std::unique_ptr<Storage>> connections;
+  for (int i = 0; i < 4; ++i) connections.push_back(Connect());
+  std::atomic<int> failed{0};
+  std::vector<std::thread> threads;
+  for (auto& connection : connections) {
+    threads.emplace_back([&, raw = connection.get()] {
+      for (int i = 0; i < 20; ++i) {
+        if (!raw->CommitMarked({IncrementOp("wallets/shared", {{"chips", 1}})}, CommitMark{"race-" + std::to_string(i), 1'000, 0}).ok()) ++failed;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_EQ(Read(*storage, "wallets/shared").fields.at("chips"), Value(20));
 }
 
 TEST_P(StorageContract, ChangedElsewhereReportsOtherConnectionsCommitsOnly) {

@@ -7,6 +7,8 @@
 
 #include "ConnectionTestSupport.h"
 #include "backend/FieldWriter.h"
+#include "backend/SqliteStorage.h"
+#include "platform/backend/FaultyStorage.h"
 
 namespace connectiontest {
 namespace {
@@ -221,6 +223,60 @@ TEST_F(BackendTableWritesTest, TheEscrowsOfATableGoBackToTheirAccounts) {
   EXPECT_EQ(Account(borys).balance, 1000);
   EXPECT_TRUE(Await(writes->ReadEscrows(tableId)).Result().empty());
   EXPECT_EQ(Escrow(anna, otherTable), 200);
+}
+
+// The service applies a money commit but its answer never reaches the server (the service
+// reports a fault after applying it, or answers after the server stopped waiting): the server
+// sends it again under its id until answered, each commit is applied once, the table's later
+// commits wait behind the repeats (an escrow opened late would wipe the buy-in), and every chip
+// ends where it belongs. A buy-in gets its first answer, taken or refused.
+TEST_F(BackendTableWritesTest, AMoneyCommitWhoseAnswerIsLostIsSentAgainAndAppliedOnce) {
+  struct Case {
+    const char* what;
+    std::chrono::milliseconds delay;
+  };
+  const std::vector<Case> cases{{"a fault reported after applying", std::chrono::milliseconds(0)},
+                                {"an answer later than the call timeout", std::chrono::milliseconds(600)}};
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const std::string userId = CreateUser("lost" + std::to_string(i) + "@example.test");
+    auto lost = std::make_shared<backendtest::LostAnswers>();
+    lost->delay = cases[i].delay;
+    backendtest::LoopbackService& loopback = backendtest::BackendTest::service;
+    loopback.Stop();
+    loopback.factory() = [file = dir.File("store.db"), lost] {
+      return std::make_unique<backendtest::FaultyStorage>(std::make_unique<backend::SqliteStorage>(backend::SqliteStorage::Settings{file}),
+                                                          std::make_shared<std::atomic<bool>>(false), lost);
+    };
+    loopback.Start();
+    auto options = Options(backend::BackendOptions::Mode::Service);
+    options.callTimeout = std::chrono::milliseconds(400);
+    options.concurrentCalls = 8;
+    auto impatient = std::make_shared<backend::Backend>(options);
+    BackendTableWrites lossy(impatient);
+    ExpectOk(service->documents().Collection("tables").Doc(kTableId).Set({{"CommissionBalance", 0}}));
+
+    lossy.OpenEscrow(tableId, userId);
+    const tasks::Task<bool> taken = lossy.TakeBalance(tableId, userId, 300);
+    const tasks::Task<bool> refused = lossy.TakeBalance(tableId, userId, 800);
+    lossy.CommitMoney(Return(userId, 120));
+    TableMoneyCommit game;
+    game.tableId = tableId;
+    game.escrowChanges[userId] = -10;
+    game.tableCommission = 10;
+    lossy.CommitMoney(game);
+    ASSERT_TRUE(RunUntil([&] { return !lossy.HasPendingWrites(); }));
+    lost->armed = false;
+
+    EXPECT_EQ(lost->lost.load(), 5) << "every commit lost its first answer";
+    EXPECT_TRUE(taken.Result());
+    EXPECT_FALSE(refused.Result());
+    EXPECT_EQ(lossy.failedWrites(), 0u);
+    EXPECT_EQ(Account(userId).balance, 1000 - 300 + 120);
+    EXPECT_EQ(Escrow(userId), 300 - 120 - 10);
+    EXPECT_EQ(Read(std::string("tables/") + kTableId).FieldAs<int>("CommissionBalance"), 10);
+    EXPECT_TRUE(log.Contains("Backend commit not answered (take 300 from " + userId + ")", engine::LogLevel::Warning));
+  }
 }
 
 // Once another process has claimed the server's id, no money commit of this one moves a chip.
