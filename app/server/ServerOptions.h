@@ -42,9 +42,8 @@ struct ConnectionLimitOptions {
 struct ServerOptions {
   backend::BackendCallerOptions backend;  // the backend service and this server's credential
   // Backend calls under way at once (each over its own kept-alive connection): joins of many
-  // players authenticate in parallel; one table's money writes keep their order. One until
-  // the calls that went unanswered with eight in long soaks are understood.
-  int backendCalls = 1;
+  // players authenticate in parallel; one table's money writes keep their order.
+  int backendCalls = 8;
   std::string listenAddress = "0.0.0.0";
   std::string publicAddress = "127.0.0.1";
   int port = 7777;
