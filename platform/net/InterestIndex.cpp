@@ -65,9 +65,11 @@ void InterestIndex::Prune(const NetworkObject& object) {
 
 // Objects ----------------------------------------------------------------------------------
 
-void InterestIndex::AddObject(NetworkObject& object, const Guid& match) {
+InterestIndex::ObjectKey InterestIndex::AddObject(NetworkObject& object, const Guid& match) {
   ObjectEntry& entry = objects_[&object];
   if (!entry.grouped) JoinGroup(objectsByMatch_, &object, entry, match);
+  // A grouped entry is never pruned: it lives until ForgetObject.
+  return ObjectKey(&entry);
 }
 
 void InterestIndex::MoveObject(NetworkObject& object, const Guid& match) {
@@ -165,6 +167,10 @@ const std::vector<ClientConnection*>& InterestIndex::ObserversOf(const NetworkOb
   return entry != nullptr ? entry->observers : Empty<ClientConnection>();
 }
 
+const std::vector<ClientConnection*>& InterestIndex::ObserversOf(ObjectKey key) const {
+  return key.entry_ != nullptr ? key.entry_->observers : Empty<ClientConnection>();
+}
+
 const std::unordered_set<NetworkObject*>& InterestIndex::ObservedBy(const ClientConnection& connection) const {
   static const std::unordered_set<NetworkObject*> none;
   const ConnectionEntry* entry = Find(connection);
@@ -222,8 +228,10 @@ std::vector<Guid> InterestIndex::Groups() const {
 
 // State waiting to be sent -----------------------------------------------------------------
 
-bool InterestIndex::MarkDirty(NetworkObject& object) {
-  ObjectEntry* entry = Find(object);
+bool InterestIndex::MarkDirty(NetworkObject& object) { return MarkDirty(object, ObjectKey(Find(object))); }
+
+bool InterestIndex::MarkDirty(NetworkObject& object, ObjectKey key) {
+  ObjectEntry* entry = key.entry_;
   if (entry == nullptr || !entry->grouped || entry->dirty) return false;
   entry->dirty = true;
   dirty_.push_back(Queued{&object, entry});

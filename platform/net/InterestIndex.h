@@ -22,10 +22,25 @@ class NetworkObject;
 // kept where the server sends in them (observers, owned objects and group members in the
 // order they were added).
 class InterestIndex {
+  struct ObjectEntry;
+
  public:
+  // A spawned object's place in the index, valid from AddObject until ForgetObject: the calls
+  // made for an object many times a game (a change queued, a call to its observers) take it and
+  // look nothing up. A default one names no object.
+  class ObjectKey {
+   public:
+    ObjectKey() = default;
+
+   private:
+    friend class InterestIndex;
+    explicit ObjectKey(ObjectEntry* entry) : entry_(entry) {}
+    ObjectEntry* entry_ = nullptr;
+  };
+
   // Objects ---------------------------------------------------------------------------------
-  // A spawned object enters the group of `match` (at its end).
-  void AddObject(NetworkObject& object, const Guid& match);
+  // A spawned object enters the group of `match` (at its end); its key.
+  ObjectKey AddObject(NetworkObject& object, const Guid& match);
   // The object leaves its group for the end of the group of `match`.
   void MoveObject(NetworkObject& object, const Guid& match);
   // The object leaves the index: its group, its owner, the dirty list and every observer pair.
@@ -50,6 +65,7 @@ class InterestIndex {
   void Hide(NetworkObject& object, ClientConnection& connection);
   bool IsObserving(const ClientConnection& connection, const NetworkObject& object) const;
   const std::vector<ClientConnection*>& ObserversOf(const NetworkObject& object) const;
+  const std::vector<ClientConnection*>& ObserversOf(ObjectKey key) const;
   const std::unordered_set<NetworkObject*>& ObservedBy(const ClientConnection& connection) const;
 
   // Owners ----------------------------------------------------------------------------------
@@ -72,6 +88,8 @@ class InterestIndex {
   };
   // Queues a spawned object once; false when it is queued already or not in the index.
   bool MarkDirty(NetworkObject& object);
+  // The same for the object `key` was given for.
+  bool MarkDirty(NetworkObject& object, ObjectKey key);
   bool IsDirty(const NetworkObject& object) const;
   // The queued objects in order (a copy).
   std::vector<NetworkObject*> dirty() const;

@@ -7,6 +7,7 @@
 #include "engine/Component.h"
 #include "engine/Ref.h"
 #include "net/Guid.h"
+#include "net/InterestIndex.h"
 #include "net/detail/ObjectResolver.h"
 #include "net/detail/ObjectStateCodec.h"
 #include "net/Serializer.h"
@@ -99,6 +100,8 @@ class NetworkObject final : public engine::Component {
 
   // Server side.
   NetworkServer* server_ = nullptr;
+  // Its place in the server's interest index while spawned.
+  InterestIndex::ObjectKey interestKey_;
   // The field that kept the last spawn from being written: logged once, not for every connection.
   std::optional<ObjectStateCodec::UnwritableField> unwritableSpawn_;
 

@@ -368,7 +368,7 @@ bool NetworkServer::Spawn(engine::GameObject& object, ClientConnection* owner) {
   identity->server_ = this;
   identity->netId_ = nextNetId_++;
   spawned_[identity->netId_] = identity;
-  interest_.AddObject(*identity, identity->matchId_);
+  identity->interestKey_ = interest_.AddObject(*identity, identity->matchId_);
   const double now = time();
   for (NetworkedComponent* behaviour : identity->behaviours_) {
     behaviour->ClearAllDirtyBits();
@@ -456,7 +456,9 @@ void NetworkServer::OnIdentityDestroyed(NetworkObject& identity) {
   ClientConnection* owner = interest_.OwnerOf(identity);
   NetworkWriter message;
   PackMessage(message, ObjectDestroyMessage{identity.netId_});
-  for (ClientConnection* observer : interest_.ForgetObject(identity)) SendBytes(*observer, message.data());
+  const std::vector<ClientConnection*> observers = interest_.ForgetObject(identity);
+  identity.interestKey_ = InterestIndex::ObjectKey();
+  for (ClientConnection* observer : observers) SendBytes(*observer, message.data());
   spawned_.erase(identity.netId_);
   identity.server_ = nullptr;
   if (owner != nullptr && owner->identity_ == &identity) {
@@ -542,7 +544,7 @@ void NetworkServer::Hide(NetworkObject& identity, ClientConnection& connection) 
 // State ------------------------------------------------------------------------------------
 
 void NetworkServer::OnIdentityDirty(NetworkObject& identity) {
-  if (identity.server_ == this) interest_.MarkDirty(identity);
+  if (identity.server_ == this) interest_.MarkDirty(identity, identity.interestKey_);
 }
 
 bool NetworkServer::PackSpawn(NetworkObject& identity, const ClientConnection& connection, NetworkWriter& out) {
@@ -671,7 +673,7 @@ void NetworkServer::SendRpc(NetworkObject& identity, std::uint8_t componentIndex
   FlushDirtyState();
   NetworkWriter message;
   PackMessage(message, RpcMessage{identity.netId_, componentIndex, callId, payload});
-  const std::vector<ClientConnection*> observers = interest_.ObserversOf(identity);
+  const std::vector<ClientConnection*> observers = interest_.ObserversOf(identity.interestKey_);
   for (ClientConnection* observer : observers) SendBytes(*observer, message.data());
 }
 

@@ -120,6 +120,12 @@ class InterestIndexTest : public ::testing::Test {
       EXPECT_EQ(queued, index.IsDirty(object) ? 1 : 0) << "o" << i << " queued " << queued << " times";
       EXPECT_TRUE(!index.IsDirty(object) || index.HasObject(object)) << "o" << i << " is dirty but not in the index";
     }
+    // A key handed out by "add" names its object until "forget".
+    for (std::size_t i = 0; i < kObjects; ++i) {
+      if (!keyed[i]) continue;
+      EXPECT_TRUE(index.HasObject(*objects[i])) << "o" << i << " keyed but not in the index";
+      EXPECT_EQ(&index.ObserversOf(keys[i]), &index.ObserversOf(*objects[i])) << "o" << i << "'s key names another entry";
+    }
     for (std::size_t c = 0; c < kConnections; ++c) {
       EXPECT_EQ(connectionGroups[c], index.IsListed(*connections[c]) ? 1u : 0u) << "c" << c << " is not in exactly one group";
       for (const net::NetworkObject* object : index.ObservedBy(*connections[c])) {
@@ -128,6 +134,13 @@ class InterestIndexTest : public ::testing::Test {
         EXPECT_NE(std::find(observers.begin(), observers.end(), connections[c].get()), observers.end()) << "c" << c << " observes one-sidedly";
       }
     }
+  }
+
+  // An empty index, with no keys into it.
+  void Reset() {
+    index = net::InterestIndex();
+    keys = {};
+    keyed = {};
   }
 
   // Runs "add o1 m1; show o1 c2; ..." (operations named as the index's, o/c/m by number).
@@ -142,12 +155,19 @@ class InterestIndexTest : public ::testing::Test {
       words >> op >> a >> b;
       const auto n = [](const std::string& word) { return static_cast<std::size_t>(std::stoul(word.substr(1))); };
       if (op == "add") {
-        a[0] == 'o' ? index.AddObject(O(n(a)), matches[n(b)]) : index.AddConnection(C(n(a)), matches[n(b)]);
+        if (a[0] == 'o') {
+          keys[n(a)] = index.AddObject(O(n(a)), matches[n(b)]);
+          keyed[n(a)] = true;
+        } else {
+          index.AddConnection(C(n(a)), matches[n(b)]);
+        }
       } else if (op == "move") {
         a[0] == 'o' ? index.MoveObject(O(n(a)), matches[n(b)]) : index.MoveConnection(C(n(a)), matches[n(b)]);
       } else if (op == "forget") {
         if (a[0] == 'o') {
           forgotten = Names(index.ForgetObject(O(n(a))));
+          keys[n(a)] = net::InterestIndex::ObjectKey();
+          keyed[n(a)] = false;
         } else {
           index.ForgetConnection(C(n(a)));
         }
@@ -161,6 +181,8 @@ class InterestIndexTest : public ::testing::Test {
         index.SetOwner(O(n(a)), b.empty() ? nullptr : &C(n(b)));
       } else if (op == "dirty") {
         index.MarkDirty(O(n(a)));
+      } else if (op == "mark") {  // dirty through the key "add" gave (none after "forget")
+        index.MarkDirty(O(n(a)), keys[n(a)]);
       } else if (op == "sweep") {  // keeps the objects named after it
         index.SweepDirty([&](net::NetworkObject& object, const net::InterestIndex::Audience& audience) {
           // The send is handed the object's own relations.
@@ -181,6 +203,8 @@ class InterestIndexTest : public ::testing::Test {
   std::array<std::shared_ptr<net::ClientConnection>, kConnections> connections;
   std::array<net::Guid, kMatches> matches;
   net::InterestIndex index;
+  std::array<net::InterestIndex::ObjectKey, kObjects> keys{};
+  std::array<bool, kObjects> keyed{};
   std::string forgotten;  // the observers the last "forget o" returned
 };
 
@@ -202,6 +226,8 @@ TEST_F(InterestIndexTest, NamedCases) {
       {"an owner change moves the object between owners", "add o0 m0; own o0 c0; own o0 c1", "m0[o0 | ] o0(owner c1)"},
       {"an object owned before it enters a group, then released", "own o3 c0; own o3", ""},
       {"dirty is queued once and only for objects in the index", "dirty o0; add o0 m0; dirty o0; dirty o0", "m0[o0 | ] o0(dirty)"},
+      {"a mark through the key queues like one by the object; a forgotten object's key is gone",
+       "add o0 m0; add o1 m0; mark o0; dirty o0; mark o0; forget o1; mark o1; mark o2", "m0[o0 | ] o0(dirty)"},
       {"a sweep keeps only what it is told", "add o0 m0; add o1 m0; dirty o0; dirty o1; sweep o1", "m0[o0 o1 | ] o1(dirty)"},
       {"a forgotten object leaves no trace", "add o0 m1; add c0 m1; show o0 c0; show o0 c1; own o0 c1; dirty o0; forget o0", "m1[ | c0]"},
       {"detach: out of its group, observing nothing, still the owner",
@@ -211,16 +237,16 @@ TEST_F(InterestIndexTest, NamedCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    index = net::InterestIndex();
+    Reset();
     Run(c.steps);
     EXPECT_EQ(Describe(), c.expected);
   }
-  index = net::InterestIndex();
+  Reset();
   Run("add o0 m0; show o0 c1; show o0 c0; forget o0");
   EXPECT_EQ(forgotten, "c1 c0");
 
   // What is queued during a sweep is swept in the same pass: no mark is lost.
-  index = net::InterestIndex();
+  Reset();
   Run("add o0 m0; add o1 m0; dirty o0");
   std::vector<std::string> visited;
   index.SweepDirty([&](net::NetworkObject& object, const net::InterestIndex::Audience&) {
