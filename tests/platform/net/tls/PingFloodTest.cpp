@@ -22,6 +22,11 @@
 #include "net/tls/TlsClientTransport.h"
 #include "net/tls/TlsServerTransport.h"
 
+// A sanitized build keeps freed memory in quarantine (256 MiB by default), which would count
+// as growth here the moment the flood's buffers churn fast enough; a small quarantine keeps
+// the memory bound about the server. Options given in the environment still win.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+
 namespace net::testing {
 namespace {
 
